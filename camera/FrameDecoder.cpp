@@ -1,0 +1,271 @@
+#include "camera/FrameDecoder.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace camera {
+
+namespace {
+
+// Many UVC cameras send MJPEG frames that carry no Huffman tables and rely on
+// the decoder knowing the standard ones (JPEG Annex K.3). This is the DHT
+// segment with those four tables, inserted in front of the scan when a frame
+// lacks its own.
+// clang-format off
+constexpr uint8_t kStandardDht[] = {
+    0xFF, 0xC4, 0x01, 0xA2,
+    // luminance DC
+    0x00, 0x00, 0x01, 0x05, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,
+    // chrominance DC
+    0x01, 0x00, 0x03, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,
+    // luminance AC
+    0x10, 0x00, 0x02, 0x01, 0x03, 0x03, 0x02, 0x04, 0x03, 0x05, 0x05, 0x04, 0x04, 0x00, 0x00, 0x01,
+    0x7D, 0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
+    0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xA1, 0x08, 0x23, 0x42, 0xB1, 0xC1, 0x15, 0x52, 0xD1,
+    0xF0, 0x24, 0x33, 0x62, 0x72, 0x82, 0x09, 0x0A, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x25, 0x26, 0x27,
+    0x28, 0x29, 0x2A, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48,
+    0x49, 0x4A, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68,
+    0x69, 0x6A, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88,
+    0x89, 0x8A, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6,
+    0xA7, 0xA8, 0xA9, 0xAA, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xC2, 0xC3, 0xC4,
+    0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xE1,
+    0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
+    0xF8, 0xF9, 0xFA,
+    // chrominance AC
+    0x11, 0x00, 0x02, 0x01, 0x02, 0x04, 0x04, 0x03, 0x04, 0x07, 0x05, 0x04, 0x04, 0x00, 0x01, 0x02,
+    0x77, 0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
+    0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xA1, 0xB1, 0xC1, 0x09, 0x23, 0x33, 0x52,
+    0xF0, 0x15, 0x62, 0x72, 0xD1, 0x0A, 0x16, 0x24, 0x34, 0xE1, 0x25, 0xF1, 0x17, 0x18, 0x19, 0x1A,
+    0x26, 0x27, 0x28, 0x29, 0x2A, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x43, 0x44, 0x45, 0x46, 0x47,
+    0x48, 0x49, 0x4A, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x63, 0x64, 0x65, 0x66, 0x67,
+    0x68, 0x69, 0x6A, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x82, 0x83, 0x84, 0x85, 0x86,
+    0x87, 0x88, 0x89, 0x8A, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0xA2, 0xA3, 0xA4,
+    0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xC2,
+    0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9,
+    0xDA, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,
+    0xF8, 0xF9, 0xFA,
+};
+// clang-format on
+static_assert(sizeof(kStandardDht) == 2 + 0x01A2);
+
+// Frames larger than this in either direction are treated as corrupt headers
+// rather than allocated.
+constexpr int kMaxSide = 16384;
+
+struct JpegLayout {
+    bool valid = false;
+    bool hasHuffmanTables = false;
+    size_t scanOffset = 0; // where the SOS marker starts
+};
+
+// Walks the marker segments up to the start of the scan. Every step moves
+// forward, so a damaged length cannot loop.
+JpegLayout scanJpegMarkers(std::span<const uint8_t> data) {
+    JpegLayout layout;
+    const size_t size = data.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return layout;
+    size_t pos = 2;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF)
+            return layout;
+        const uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0xDA) {
+            layout.valid = true;
+            layout.scanOffset = pos;
+            return layout;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD9 || pos + 4 > size)
+            return layout;
+        const size_t length = size_t(data[pos + 2]) << 8 | data[pos + 3];
+        if (length < 2)
+            return layout;
+        if (marker == 0xC4)
+            layout.hasHuffmanTables = true;
+        pos += 2 + length;
+    }
+    return layout;
+}
+
+// Some cameras pad the entropy-coded data before the end marker; the picture
+// itself is complete then, so that one warning is not a reason to drop it.
+bool isHarmlessWarning(tjhandle handle) {
+    const char* text = tjGetErrorStr2(handle);
+    return text && std::strstr(text, "extraneous bytes before marker 0xd9");
+}
+
+} // namespace
+
+struct FrameDecoder::Impl {
+    tjhandle jpeg = nullptr;
+    std::vector<uint8_t> patched; // frame with the standard tables inserted
+    QImage scratch;               // decode target, swapped with the caller's image on success
+
+    // A target of the given size whose pixels nobody else shares, so writing
+    // into it can never change a picture handed out earlier.
+    uint8_t* prepareScratch(int width, int height) {
+        if (scratch.width() != width || scratch.height() != height ||
+            scratch.format() != QImage::Format_RGB888 || !scratch.isDetached())
+            scratch = QImage(width, height, QImage::Format_RGB888);
+        if (scratch.isNull())
+            return nullptr;
+        return scratch.bits();
+    }
+
+    bool decodeMjpeg(const RawFrame& frame) {
+        if (!jpeg)
+            return false;
+        const JpegLayout layout = scanJpegMarkers(frame.bytes);
+        if (!layout.valid)
+            return false;
+        std::span<const uint8_t> data = frame.bytes;
+        if (!layout.hasHuffmanTables) {
+            patched.clear();
+            patched.reserve(data.size() + sizeof(kStandardDht));
+            patched.insert(patched.end(), data.begin(), data.begin() + layout.scanOffset);
+            patched.insert(patched.end(), std::begin(kStandardDht), std::end(kStandardDht));
+            patched.insert(patched.end(), data.begin() + layout.scanOffset, data.end());
+            data = patched;
+        }
+        if (data.size() > std::numeric_limits<unsigned long>::max())
+            return false;
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        if (tjDecompressHeader3(jpeg, data.data(), static_cast<unsigned long>(data.size()), &width,
+                                &height, &subsampling, &colorspace) != 0)
+            return false;
+        if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+            return false;
+        // A header that disagrees with the negotiated format is a damaged frame.
+        if ((frame.width > 0 && frame.width != width) ||
+            (frame.height > 0 && frame.height != height))
+            return false;
+        uint8_t* dst = prepareScratch(width, height);
+        if (!dst)
+            return false;
+        const int rc =
+            tjDecompress2(jpeg, data.data(), static_cast<unsigned long>(data.size()), dst, width,
+                          static_cast<int>(scratch.bytesPerLine()), height, TJPF_RGB, 0);
+        if (rc == 0)
+            return true;
+        // A truncated frame decodes with a warning and grey rows where the
+        // data ran out: never show that.
+        return tjGetErrorCode(jpeg) == TJERR_WARNING && isHarmlessWarning(jpeg);
+    }
+
+    bool decodeYuyv(const RawFrame& frame) {
+        const int width = frame.width, height = frame.height;
+        if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+            return false;
+        const size_t rowBytes = size_t(width + 1) / 2 * 4;
+        const size_t stride = frame.bytesPerLine > 0 ? size_t(frame.bytesPerLine) : rowBytes;
+        if (stride < rowBytes || frame.bytes.size() < stride * size_t(height - 1) + rowBytes)
+            return false;
+        uint8_t* dst = prepareScratch(width, height);
+        if (!dst)
+            return false;
+        yuyvToRgb24(frame.bytes.data(), static_cast<int>(stride), dst,
+                    static_cast<int>(scratch.bytesPerLine()), width, height);
+        return true;
+    }
+};
+
+FrameDecoder::FrameDecoder() : impl_(std::make_unique<Impl>()) {
+    impl_->jpeg = tjInitDecompress();
+}
+
+FrameDecoder::~FrameDecoder() {
+    if (impl_->jpeg)
+        tjDestroy(impl_->jpeg);
+}
+
+bool FrameDecoder::decode(const RawFrame& frame, QImage& out) {
+    bool ok = false;
+    if (frame.fourcc == kFourccMjpg || frame.fourcc == fourcc('J', 'P', 'E', 'G'))
+        ok = impl_->decodeMjpeg(frame);
+    else if (frame.fourcc == kFourccYuyv)
+        ok = impl_->decodeYuyv(frame);
+    if (ok)
+        std::swap(out, impl_->scratch);
+    return ok;
+}
+
+namespace {
+
+// BT.601 limited range in 8.8 fixed point, looked up per byte value so the
+// inner loop is adds, shifts and one clamp per channel.
+struct YuvTables {
+    std::array<int, 256> y{};  // 298 * (Y - 16) + 128
+    std::array<int, 256> rv{}; // 409 * (V - 128)
+    std::array<int, 256> gu{}; // -100 * (U - 128)
+    std::array<int, 256> gv{}; // -208 * (V - 128)
+    std::array<int, 256> bu{}; // 516 * (U - 128)
+    YuvTables() {
+        for (int i = 0; i < 256; ++i) {
+            y[i] = 298 * (i - 16) + 128;
+            rv[i] = 409 * (i - 128);
+            gu[i] = -100 * (i - 128);
+            gv[i] = -208 * (i - 128);
+            bu[i] = 516 * (i - 128);
+        }
+    }
+};
+
+const YuvTables& yuvTables() {
+    static const YuvTables tables;
+    return tables;
+}
+
+inline uint8_t clampToByte(int v) {
+    v >>= 8;
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+} // namespace
+
+void yuyvToRgb24(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
+                 int height) {
+    if (!src || !dst || width <= 0 || height <= 0)
+        return;
+    const YuvTables& t = yuvTables();
+    const int pairs = width / 2;
+    const bool oddWidth = width & 1;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* s = src + ptrdiff_t(row) * srcStride;
+        uint8_t* d = dst + ptrdiff_t(row) * dstStride;
+        for (int p = 0; p < pairs; ++p, s += 4, d += 6) {
+            const int y0 = t.y[s[0]], y1 = t.y[s[2]];
+            const int r = t.rv[s[3]], g = t.gu[s[1]] + t.gv[s[3]], b = t.bu[s[1]];
+            d[0] = clampToByte(y0 + r);
+            d[1] = clampToByte(y0 + g);
+            d[2] = clampToByte(y0 + b);
+            d[3] = clampToByte(y1 + r);
+            d[4] = clampToByte(y1 + g);
+            d[5] = clampToByte(y1 + b);
+        }
+        if (oddWidth) {
+            // The last pixel of an odd row sits alone in its macropixel.
+            const int y0 = t.y[s[0]];
+            d[0] = clampToByte(y0 + t.rv[s[3]]);
+            d[1] = clampToByte(y0 + t.gu[s[1]] + t.gv[s[3]]);
+            d[2] = clampToByte(y0 + t.bu[s[1]]);
+        }
+    }
+}
+
+} // namespace camera

@@ -1,0 +1,279 @@
+#include "camera/FrameDecoder.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace camera;
+
+namespace {
+
+// A small picture with enough structure that a wrong Huffman table or a
+// swapped channel shows up as a large difference.
+QImage testPicture(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = img.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = uint8_t(x * 255 / (w - 1));
+            row[3 * x + 1] = uint8_t(y * 255 / (h - 1));
+            row[3 * x + 2] = ((x / 8 + y / 8) & 1) ? 200 : 40;
+        }
+    }
+    return img;
+}
+
+std::vector<uint8_t> encodeJpeg(const QImage& img, int quality = 90) {
+    tjhandle h = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(h, img.constBits(), img.width(), int(img.bytesPerLine()),
+                               img.height(), TJPF_RGB, &buf, &size, TJSAMP_422, quality, 0);
+    std::vector<uint8_t> out;
+    if (rc == 0)
+        out.assign(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(h);
+    return out;
+}
+
+// Removes every DHT segment, as cameras that rely on the standard tables send them.
+std::vector<uint8_t> stripHuffmanTables(const std::vector<uint8_t>& jpeg) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xDA) {
+        const size_t len = size_t(jpeg[pos + 2]) << 8 | jpeg[pos + 3];
+        if (jpeg[pos + 1] != 0xC4)
+            out.insert(out.end(), jpeg.begin() + pos, jpeg.begin() + pos + 2 + len);
+        pos += 2 + len;
+    }
+    out.insert(out.end(), jpeg.begin() + pos, jpeg.end());
+    return out;
+}
+
+bool containsDht(const std::vector<uint8_t>& jpeg) {
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC4)
+            return true;
+    return false;
+}
+
+RawFrame mjpgFrame(const std::vector<uint8_t>& bytes, int w, int h) {
+    RawFrame f;
+    f.fourcc = kFourccMjpg;
+    f.width = w;
+    f.height = h;
+    f.bytes = bytes;
+    return f;
+}
+
+double meanAbsDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() * 3; ++x)
+            sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+    return sum / (a.width() * 3.0 * a.height());
+}
+
+} // namespace
+
+TEST(FrameDecoderMjpeg, DecodesToTheEncodedPicture) {
+    const QImage src = testPicture(64, 48);
+    const auto jpeg = encodeJpeg(src);
+    FrameDecoder decoder;
+    QImage out;
+    ASSERT_TRUE(decoder.decode(mjpgFrame(jpeg, 64, 48), out));
+    EXPECT_EQ(out.format(), QImage::Format_RGB888);
+    EXPECT_EQ(out.size(), src.size());
+    EXPECT_LT(meanAbsDifference(src, out), 6.0);
+}
+
+TEST(FrameDecoderMjpeg, FrameWithoutHuffmanTablesDecodesLikeTheFullFrame) {
+    const QImage src = testPicture(64, 48);
+    const auto full = encodeJpeg(src);
+    const auto bare = stripHuffmanTables(full);
+    ASSERT_TRUE(containsDht(full));
+    ASSERT_FALSE(containsDht(bare));
+    FrameDecoder decoder;
+    QImage fromFull, fromBare;
+    ASSERT_TRUE(decoder.decode(mjpgFrame(full, 64, 48), fromFull));
+    fromFull = fromFull.copy();
+    ASSERT_TRUE(decoder.decode(mjpgFrame(bare, 64, 48), fromBare));
+    EXPECT_EQ(fromBare, fromFull);
+}
+
+TEST(FrameDecoderMjpeg, DamagedFramesAreRejectedAndTheLastGoodPictureKept) {
+    const QImage src = testPicture(64, 48);
+    const auto good = encodeJpeg(src);
+    auto truncated = std::vector<uint8_t>(good.begin(), good.begin() + good.size() * 6 / 10);
+    auto bareTruncated = stripHuffmanTables(truncated);
+    auto headerOnly = std::vector<uint8_t>(good.begin(), good.begin() + 20);
+    auto notJpeg = std::vector<uint8_t>(200, 0x55);
+    auto scribbled = good;
+    for (size_t i = scribbled.size() / 2; i < scribbled.size() - 2; ++i)
+        scribbled[i] = 0xFF; // markers where entropy data should be
+    const std::vector<uint8_t> empty;
+
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        int w, h;
+    } cases[] = {
+        {"truncated", truncated, 64, 48},
+        {"truncated without tables", bareTruncated, 64, 48},
+        {"header only", headerOnly, 64, 48},
+        {"not a JPEG", notJpeg, 64, 48},
+        {"scribbled scan", scribbled, 64, 48},
+        {"empty", empty, 64, 48},
+        {"size disagrees with the format", good, 640, 480},
+    };
+    FrameDecoder decoder;
+    QImage out;
+    ASSERT_TRUE(decoder.decode(mjpgFrame(good, 64, 48), out));
+    const QImage lastGood = out.copy();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(decoder.decode(mjpgFrame(c.bytes, c.w, c.h), out)) << c.what;
+        EXPECT_EQ(out, lastGood) << c.what;
+    }
+}
+
+TEST(FrameDecoder, PictureHandedOutEarlierIsNeverOverwritten) {
+    const auto first = encodeJpeg(testPicture(32, 16));
+    QImage other = testPicture(32, 16);
+    other.invertPixels();
+    const auto second = encodeJpeg(other);
+    FrameDecoder decoder;
+    QImage out;
+    ASSERT_TRUE(decoder.decode(mjpgFrame(first, 32, 16), out));
+    const QImage shown = out; // shares pixels, like a frame handed to the view
+    const QImage shownCopy = out.copy();
+    ASSERT_TRUE(decoder.decode(mjpgFrame(second, 32, 16), out));
+    ASSERT_TRUE(decoder.decode(mjpgFrame(second, 32, 16), out));
+    EXPECT_EQ(shown, shownCopy);
+    EXPECT_NE(out, shownCopy);
+}
+
+TEST(FrameDecoder, UnknownFourccIsRejected) {
+    std::vector<uint8_t> bytes(64 * 48 * 3);
+    RawFrame f;
+    f.fourcc = fourcc('R', 'G', 'B', '3');
+    f.width = 64;
+    f.height = 48;
+    f.bytes = bytes;
+    FrameDecoder decoder;
+    QImage out;
+    EXPECT_FALSE(decoder.decode(f, out));
+    EXPECT_TRUE(out.isNull());
+}
+
+// Reference BT.601 limited-range conversion in floating point.
+static void referenceRgb(int y, int u, int v, int rgb[3]) {
+    const double c = 1.164383 * (y - 16), d = u - 128, e = v - 128;
+    const double r = c + 1.596027 * e, g = c - 0.391762 * d - 0.812968 * e, b = c + 2.017232 * d;
+    for (int i = 0; const double x : {r, g, b})
+        rgb[i++] = int(std::lround(std::clamp(x, 0.0, 255.0)));
+}
+
+TEST(YuyvToRgb, MatchesTheBt601LimitedRangeFormula) {
+    struct Case {
+        const char* what;
+        int y, u, v;
+        int r, g, b; // expected, within 1
+    } cases[] = {
+        {"black", 16, 128, 128, 0, 0, 0},
+        {"white", 235, 128, 128, 255, 255, 255},
+        {"below black clamps", 0, 128, 128, 0, 0, 0},
+        {"above white clamps", 255, 128, 128, 255, 255, 255},
+        {"red", 81, 90, 240, 255, 0, 0},
+        {"green", 145, 54, 34, 0, 255, 0},
+        {"blue", 41, 240, 110, 0, 0, 255},
+        {"extreme chroma clamps", 128, 255, 0, -1, -1, -1},
+        {"mid grey", 126, 128, 128, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const uint8_t src[4] = {uint8_t(c.y), uint8_t(c.u), uint8_t(c.y), uint8_t(c.v)};
+        uint8_t dst[6] = {};
+        yuyvToRgb24(src, 4, dst, 6, 2, 1);
+        int ref[3];
+        referenceRgb(c.y, c.u, c.v, ref);
+        const int expected[3] = {c.r, c.g, c.b};
+        for (int ch = 0; ch < 3; ++ch) {
+            const int want = expected[ch] >= 0 ? expected[ch] : ref[ch];
+            EXPECT_NEAR(dst[ch], want, 2) << c.what << " channel " << ch;
+            EXPECT_NEAR(dst[ch], ref[ch], 1) << c.what << " channel " << ch;
+            EXPECT_EQ(dst[3 + ch], dst[ch]) << c.what << " second pixel of the pair";
+        }
+    }
+}
+
+TEST(YuyvToRgb, PairsShareChromaButKeepTheirOwnLuma) {
+    const uint8_t src[4] = {16, 128, 235, 128};
+    uint8_t dst[6];
+    yuyvToRgb24(src, 4, dst, 6, 2, 1);
+    EXPECT_EQ((std::vector<int>{dst[0], dst[1], dst[2]}), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ((std::vector<int>{dst[3], dst[4], dst[5]}), (std::vector<int>{255, 255, 255}));
+}
+
+TEST(FrameDecoderYuyv, HonoursStrideAndOddWidth) {
+    // 3 x 2 picture: each row padded to 12 bytes; the padding is poison.
+    const int w = 3, h = 2, stride = 12;
+    std::vector<uint8_t> bytes(stride * h, 0xEE);
+    const uint8_t rows[2][8] = {{16, 128, 235, 128, 126, 128, 0xEE, 128},
+                                {235, 128, 16, 128, 235, 128, 0xEE, 128}};
+    for (int y = 0; y < h; ++y)
+        std::copy(rows[y], rows[y] + 8, bytes.begin() + y * stride);
+    RawFrame f;
+    f.fourcc = kFourccYuyv;
+    f.width = w;
+    f.height = h;
+    f.bytesPerLine = stride;
+    f.bytes = bytes;
+    FrameDecoder decoder;
+    QImage out;
+    ASSERT_TRUE(decoder.decode(f, out));
+    ASSERT_EQ(out.size(), QSize(3, 2));
+    EXPECT_EQ(out.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(2, 0), qRgb(128, 128, 128));
+    EXPECT_EQ(out.pixel(0, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(out.pixel(2, 1), qRgb(255, 255, 255));
+}
+
+TEST(FrameDecoderYuyv, ShortOrBadlyShapedBuffersAreRejected) {
+    std::vector<uint8_t> bytes(640 * 2 * 480, 128);
+    struct Case {
+        const char* what;
+        int w, h, stride;
+        size_t size;
+    } cases[] = {
+        {"one byte short", 640, 480, 1280, bytes.size() - 1},
+        {"stride smaller than a row", 640, 480, 1000, bytes.size()},
+        {"zero width", 0, 480, 1280, bytes.size()},
+        {"negative height", 640, -1, 1280, bytes.size()},
+        {"empty", 640, 480, 1280, 0},
+    };
+    FrameDecoder decoder;
+    for (const Case& c : cases) {
+        RawFrame f;
+        f.fourcc = kFourccYuyv;
+        f.width = c.w;
+        f.height = c.h;
+        f.bytesPerLine = c.stride;
+        f.bytes = std::span<const uint8_t>(bytes.data(), c.size);
+        QImage out;
+        EXPECT_FALSE(decoder.decode(f, out)) << c.what;
+    }
+    RawFrame exact;
+    exact.fourcc = kFourccYuyv;
+    exact.width = 640;
+    exact.height = 480;
+    exact.bytesPerLine = 1280;
+    exact.bytes = bytes;
+    QImage out;
+    EXPECT_TRUE(decoder.decode(exact, out));
+}
