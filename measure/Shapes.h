@@ -1,0 +1,138 @@
+#pragma once
+
+#include "measure/Geometry.h"
+#include "measure/Labels.h"
+
+#include <QPen>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QImage;
+class QPainter;
+
+namespace measure {
+
+enum ShapeKind : int {
+    ST_None = 0,
+    ST_Line,
+    ST_AuxiliaryLine,
+    ST_NodeLine,
+    ST_MultiLine,
+    ST_2PointsCircle,
+    ST_3PointsCircle,
+    ST_Arc,
+    ST_Arch,
+    ST_Ellipse,
+    ST_Square,
+    ST_Rectangle,
+    ST_3PointsAngle,
+    ST_3PointsFillet,
+    ST_4PointsAngle,
+    ST_Polygon,
+};
+constexpr int kShapeKindCount = 16;
+// Nodes of a node or multiple line and vertices of a polygon.
+constexpr int kMaxShapePoints = 64;
+
+// The points, pen and kind of one measurement. Arrays the kind does not use
+// stay zero.
+struct ShapeData {
+    FPoint P1, P2, PX, P3;
+    int32_t PenWidth = 1;
+    int32_t PenStyle = 1;         // 1..7
+    int32_t PenColor = 0x0000FF;  // 0x00BBGGRR
+    int32_t Kind = ST_None;
+    int32_t PolygonCount = 0;     // index of the last vertex
+    std::array<FPoint, kMaxShapePoints + 1> PolygonPoints{}; // + closing copy of vertex 0
+    int32_t NodeCount = 0;        // segments of a node line
+    std::array<FPoint, kMaxShapePoints> NodePoints{};
+    int32_t MultiCount = 0;       // segments of a multiple line
+    std::array<FPoint, kMaxShapePoints> MultiPoints{};
+};
+
+// The one working measurement of the process.
+struct CurrentShapeState {
+    ShapeData shape;
+    FPoint LastCircleCentre;
+    bool HasLastCircleCentre = false;
+    float CalibrationPixelLength = 0;
+};
+extern CurrentShapeState CurrentShape;
+
+// The kind's draw-style menu caption ("Line", "3 Points Angle", ...).
+QString shapeCaption(int kind);
+
+struct MeasuredValue {
+    MeasureItem item = MeasureItem::None;
+    long double value = 0;
+};
+
+// One label to write and, unless its item is None, one table row.
+struct LabelRequest {
+    MeasuredValue value;
+    bool angle = false;
+    FPoint at; // top left of the text
+};
+
+// One measurement kind: how its points are placed, what it measures, how
+// it is drawn and where its label goes.
+class ShapeModel {
+public:
+    virtual ~ShapeModel() = default;
+    // Mouse-ups that finish the shape (the first click's mouse-down is P1);
+    // 0 for shapes that collect points until a right click.
+    virtual int clicksToFinish() const = 0;
+    // Stores the point of mouse-up number `click` (2 for the second point).
+    virtual void acceptPoint(ShapeData& s, int click, FPoint p) const;
+    // Every value the shape has, grouped by label item (index 0 = item 1);
+    // empty for a degenerate shape.
+    virtual std::vector<std::vector<MeasuredValue>> valueGroups(const ShapeData& s,
+                                                                ScaleFactors f) const = 0;
+    // The label item chosen for the kind's family (angles: always 1).
+    virtual int selectedItem(const LabelOptions& o) const = 0;
+    virtual bool isAngle() const { return false; }
+    // Labels for the chosen item, placed by the position option.
+    virtual std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f,
+                                             const LabelOptions& o) const;
+    // Draws the shape; `preview` while its last point still moves.
+    virtual void draw(QPainter& p, const ShapeData& s, int item, bool preview) const = 0;
+
+protected:
+    virtual LabelAnchor anchor(const ShapeData& s) const;
+};
+
+// nullptr for ST_None and out-of-range values.
+const ShapeModel* shapeModel(int kind);
+
+// Values of a shape without labels, for callers that only need numbers.
+std::vector<std::vector<MeasuredValue>> shapeValues(const ShapeData& s, ScaleFactors f);
+
+// Node and polygon shapes: appends a point; false when the list is full or
+// the point repeats the last one.
+bool appendShapePoint(ShapeData& s, FPoint p);
+
+// The Shift constraint for lines: snaps to the horizontal or vertical
+// through the reference point. During calibration (axis 1 horizontal,
+// 2 vertical) the axis is fixed instead and `calibrationLength` receives
+// the pixel length.
+FPoint dsDrawLineShiftAction(const ShapeData& s, FPoint p, bool shift, int calibrationAxis = 0,
+                             float* calibrationLength = nullptr);
+// Arc and arch while P3 is placed: Ctrl exchanges P1 and P2 once per press
+// (`swapArmed` re-arms on release); unless Shift is held P3 moves onto the
+// perpendicular bisector of the chord, keeping its distance and side.
+void dsChangeP1P2RedefineP3(ShapeData& s, bool ctrl, bool shift, bool& swapArmed);
+
+// Pen of a shape (style 1..7, width 1..3, colour 0x00BBGGRR).
+QPen shapePen(const ShapeData& s);
+// Draws the shape on the bitmap; nothing for an empty bitmap.
+void drawShape(QImage& bitmap, const ShapeData& s, const LabelOptions& o, bool preview);
+
+// Writes the labels of the shape on the bitmap and returns one table row
+// per value shown (none for an item None or a degenerate shape). `number`
+// is the measurement number shown as "[%02d]".
+std::vector<MeasureRow> ShowDrawInfo(QImage& bitmap, const ShapeData& s, const LabelOptions& o,
+                                     ScaleFactors f, int measureUnit);
+
+} // namespace measure
