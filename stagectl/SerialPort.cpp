@@ -136,6 +136,8 @@ bool closePort(int handle) {
     pthread_mutex_unlock(&tableLock);
     if (fd < 0)
         return false;
+    // Other openers of the same terminal may come in again once we are gone.
+    ioctl(fd, TIOCNXCL);
     // Linux releases the descriptor even when close reports an error, so the
     // handle is gone either way.
     close(fd);
