@@ -1,17 +1,80 @@
+#include "app/CommandLine.h"
+#include "app/LogoForm.h"
+#include "app/MainForm.h"
+#include "app/MessageBoxDlg.h"
+#include "app/ProcessState.h"
+#include "app/StartupHooks.h"
+
+#include "platform/Clock.h"
+#include "platform/DiagnosticLog.h"
+
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// The windows, the splash and the message loop.
+int runWindows(QApplication& application) {
+    platform::SystemClock clock;
+    app::StartupHookList hooks(app::registeredStartupHooks());
+    app::installMessageBoxDialog();
+
+    app::TMainForm mainForm(hooks, clock);
+    mainForm.FormCreate();
+    std::unique_ptr<app::TLogoForm> logo;
+    for (app::FormId id : app::formCreationOrder()) {
+        switch (id) {
+        case app::FormId::TMainForm:
+        case app::FormId::TMessageBoxDlg: // made on first use, see installMessageBoxDialog
+            break;
+        case app::FormId::TLogoForm:
+            logo = std::make_unique<app::TLogoForm>(&mainForm);
+            break;
+        default:
+            hooks.createForm(id, mainForm);
+            break;
+        }
+    }
+    return application.exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kq"));
-    QApplication::setApplicationVersion(QStringLiteral("2.5"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("KQ12-CAM Viewer"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption({QStringLiteral("virtual-camera"),
-                      QStringLiteral("List the built-in virtual microscope camera.")});
-    parser.addOption({QStringLiteral("verbose"), QStringLiteral("Mirror diagnostics to stderr.")});
-    parser.process(app);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("kq"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.5"));
+
+    // Parsed before any application object, so --help, --version and the
+    // modes without windows work without a display.
+    const app::CommandLineResult command = app::parseCommandLine(argumentsOf(argc, argv));
+    if (command.action != app::CommandLineAction::Run) {
+        const bool ok = command.action == app::CommandLineAction::ExitSuccess;
+        std::fprintf(ok ? stdout : stderr, "%s\n", command.message.toLocal8Bit().constData());
+        return ok ? 0 : 2;
+    }
+    app::processState().options = command.options;
+    platform::DiagnosticLog::setMirrorToStderr(command.options.verbose);
+
+    QApplication application(argc, argv);
+    try {
+        return runWindows(application);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("KQ12-CAM Viewer"),
+                              QStringLiteral("The program could not start: %1").arg(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("KQ12-CAM Viewer"),
+                              QStringLiteral("The program could not start."));
+    }
+    return 1;
 }
