@@ -38,6 +38,7 @@ inline constexpr uint32_t kFourccYuyv = fourcc('Y', 'U', 'Y', 'V');
 struct FrameInterval {
     uint32_t numerator = 1; // seconds per frame = numerator / denominator
     uint32_t denominator = 30;
+    bool operator==(const FrameInterval&) const = default;
 };
 
 // One pixel format at one frame size, with the frame intervals offered for it.
