@@ -25,6 +25,7 @@ const char kUsage[] =
     "  info          show its serial number, firmware and motherboard versions\n"
     "  move A B C    send the command frame for three numbers (0 to 65535)\n"
     "  query CODE    send the command frame (CODE, 0, 0) and print the number it answers\n"
+    "                (0 when it does not answer)\n"
     "  send TEXT     send TEXT and CR LF, then print what the controller answers\n"
     "\n"
     "--port N uses port N only; without it ports 1 to 32 are scanned.\n"

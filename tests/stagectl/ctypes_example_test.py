@@ -1,13 +1,16 @@
-"""Runs ctypes_example.py against a simulated stage controller on a
-pseudo-terminal and checks what it prints and what the controller receives.
+"""Runs the Python example of the stage library's README against a simulated
+stage controller on a pseudo-terminal, and checks that it prints what the
+README shows and that the controller receives the frames it should.
 
-usage: ctypes_example_test.py EXAMPLE LIBRARY_DIR [PRELOAD]
+usage: ctypes_example_test.py README LIBRARY_DIR [PRELOAD]
 PRELOAD is a sanitizer run time the example's interpreter must load first.
 """
 import os
+import re
 import select
 import subprocess
 import sys
+import tempfile
 import threading
 
 REPLIES = {
@@ -48,8 +51,22 @@ class SimulatedStage:
         os.close(self.master)
 
 
+def example_and_output(readme):
+    """The first python block of the README and the plain block after it."""
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    found = re.search(r"```python\n(.*?)```.*?```\n(.*?)```", text, re.S)
+    if not found:
+        raise SystemExit("no Python example and output in " + readme)
+    return found.group(1), found.group(2).splitlines()
+
+
 def main():
-    example, library_dir = sys.argv[1], sys.argv[2]
+    readme, library_dir = sys.argv[1], sys.argv[2]
+    code, expected_output = example_and_output(readme)
+    with tempfile.NamedTemporaryFile("w", suffix=".py", delete=False) as f:
+        f.write(code)
+        example = f.name
     stage = SimulatedStage()
     env = dict(os.environ)
     env["STAGECTL_PORTS"] = stage.path
@@ -63,15 +80,8 @@ def main():
                              text=True, timeout=60)
     finally:
         stage.close()
+        os.unlink(example)
 
-    expected_output = [
-        "looking for QD47TW01",
-        "serial number: QD47TW01",
-        "firmware: FW 2.07",
-        "motherboard: MB-C3",
-        "steps: 1234",
-        "raw reply: b'FW 2.07'",
-    ]
     expected_bytes = (b"#012000000\r\n#012000000\r\n#013000000\r\n#014000000\r\n"
                       b"#0011000007\r\n#020000000\r\n#013000000\r\n")
     failures = []
