@@ -1,0 +1,95 @@
+#pragma once
+
+// A fresh user for each test: HOME and XDG_DATA_HOME in a temporary
+// folder, a clean process state and a message box that answers from a
+// script and remembers what it was asked.
+
+#include "app/ProcessState.h"
+#include "platform/DiagnosticLog.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <vector>
+
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace apptest {
+
+struct AskedMessage {
+    QString text;
+    QString caption;
+    platform::MsgButtons buttons;
+    platform::MsgIcon icon;
+};
+
+class TestUser {
+public:
+    TestUser() {
+        home = dir.filePath(QStringLiteral("home"));
+        dataHome = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(home);
+        QDir().mkpath(dataHome);
+        qputenv("HOME", home.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+        qunsetenv("LC_ALL");
+        qunsetenv("LC_MESSAGES");
+        qputenv("LANG", "en_US.UTF-8");
+        if (qEnvironmentVariableIsEmpty("KQ_DATA_DIR"))
+            qputenv("KQ_DATA_DIR", KQ_TEST_DATA_DIR);
+        app::resetProcessState();
+        platform::DiagnosticLog::clear();
+        platform::setMessageBoxHandler([this](const QString& text, const QString& caption,
+                                              platform::MsgButtons buttons,
+                                              platform::MsgIcon icon) {
+            asked.push_back({text, caption, buttons, icon});
+            if (answers.empty())
+                return platform::MsgResult::Ok;
+            const platform::MsgResult r = answers.front();
+            answers.pop_front();
+            return r;
+        });
+    }
+    ~TestUser() { platform::setMessageBoxHandler({}); }
+
+    QString appDir() const { return dataHome + QStringLiteral("/Corvane Technology/KQ12-CAM/"); }
+    QString settingsFile() const { return appDir() + QStringLiteral("UserSysInfo.ini"); }
+    QString defaultFolder(const char* relative) const { return appDir() + QLatin1String(relative); }
+
+    void writeSettings(const QByteArray& bytes) const {
+        QDir().mkpath(appDir());
+        QFile f(settingsFile());
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    QByteArray settingsBytes() const {
+        QFile f(settingsFile());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QString dataHome;
+    std::vector<AskedMessage> asked;
+    std::deque<platform::MsgResult> answers;
+};
+
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+} // namespace apptest

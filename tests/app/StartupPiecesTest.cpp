@@ -1,0 +1,91 @@
+// Command line and language choice.
+
+#include "app/CommandLine.h"
+#include "lang/Languages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, OptionsAndTheirEnvironmentTwin) {
+    struct Case {
+        QStringList args;
+        const char* env; // KQ_VIRTUAL_CAMERA
+        app::CommandLineAction action;
+        bool virtualCamera;
+        bool verbose;
+    };
+    using A = app::CommandLineAction;
+    const Case cases[] = {
+        {{"kq"}, nullptr, A::Run, false, false},
+        {{"kq", "--virtual-camera"}, nullptr, A::Run, true, false},
+        {{"kq", "--verbose", "--virtual-camera"}, nullptr, A::Run, true, true},
+        {{"kq"}, "1", A::Run, true, false},
+        {{"kq"}, "0", A::Run, false, false},
+        {{"kq", "--version"}, nullptr, A::ExitSuccess, false, false},
+        {{"kq", "--help"}, nullptr, A::ExitSuccess, false, false},
+        {{"kq", "--no-such-option"}, nullptr, A::ExitFailure, false, false},
+        {{"kq", "stray"}, nullptr, A::ExitFailure, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString() + (c.env ? std::string(" env ") + c.env : ""));
+        if (c.env)
+            qputenv("KQ_VIRTUAL_CAMERA", c.env);
+        else
+            qunsetenv("KQ_VIRTUAL_CAMERA");
+        const app::CommandLineResult r = app::parseCommandLine(c.args);
+        EXPECT_EQ(r.action, c.action);
+        if (c.action == A::Run) {
+            EXPECT_EQ(r.options.virtualCamera, c.virtualCamera);
+            EXPECT_EQ(r.options.verbose, c.verbose);
+        } else {
+            EXPECT_FALSE(r.message.isEmpty());
+        }
+    }
+    qunsetenv("KQ_VIRTUAL_CAMERA");
+    EXPECT_EQ(app::parseCommandLine({"kq", "--version"}).message, "kq 2.5");
+    EXPECT_TRUE(app::parseCommandLine({"kq", "--help"}).message.contains("--virtual-camera"));
+}
+
+TEST(LocaleLanguage, OnlyExactOfferedLocalesChooseTheirLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de_DE.UTF-8", "German"},
+        {"de_DE@euro", "German"},
+        {"de_AT.UTF-8", "English"},
+        {"zh_TW.UTF-8", "ChineseTraditional"},
+        {"zh_CN.GB2312", "ChineseSimplified"},
+        {"ja_JP.UTF-8", "Japanese"},
+        {"es_ES.UTF-8", "Spanish"},
+        {"es_MX.UTF-8", "English"},
+        {"fr_FR.UTF-8", "French"},
+        {"pt_PT.UTF-8", "English"},
+        {"C.UTF-8", "English"},
+        {"", "English"},
+        {"../../etc/passwd", "English"},
+    };
+    for (const auto& [locale, language] : cases)
+        EXPECT_EQ(lang::localeLanguageOf(QLatin1String(locale)), QLatin1String(language)) << locale;
+}
+
+TEST(LocaleLanguage, LcAllWinsOverLcMessagesOverLang) {
+    qputenv("LANG", "fr_FR.UTF-8");
+    qputenv("LC_MESSAGES", "de_DE.UTF-8");
+    qputenv("LC_ALL", "ja_JP.UTF-8");
+    EXPECT_EQ(lang::GetLocaleLanguage(), "Japanese");
+    qunsetenv("LC_ALL");
+    EXPECT_EQ(lang::GetLocaleLanguage(), "German");
+    qunsetenv("LC_MESSAGES");
+    EXPECT_EQ(lang::GetLocaleLanguage(), "French");
+    qunsetenv("LANG");
+    EXPECT_EQ(lang::GetLocaleLanguage(), "English");
+}
+
+TEST(CheckLanguageExist, ExactOfferedNamesOnly) {
+    EXPECT_TRUE(lang::CheckLanguageExist("English"));
+    EXPECT_TRUE(lang::CheckLanguageExist("ChineseSimplified"));
+    EXPECT_FALSE(lang::CheckLanguageExist("Portuguese"));
+    EXPECT_FALSE(lang::CheckLanguageExist("english"));
+    EXPECT_FALSE(lang::CheckLanguageExist(""));
+}
+
+} // namespace
