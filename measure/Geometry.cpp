@@ -102,9 +102,9 @@ std::optional<FPoint> measurementPoint(int x, int y, int controlWidth, int contr
         return std::nullopt;
     if (controlWidth < pictureWidth)
         return FPoint{static_cast<float>(x), static_cast<float>(y)};
-    return FPoint{static_cast<float>(std::trunc(static_cast<ld>(pictureWidth) / controlWidth * x)),
-                  static_cast<float>(
-                      std::trunc(static_cast<ld>(pictureHeight) / controlHeight * y))};
+    return FPoint{
+        static_cast<float>(std::trunc(static_cast<ld>(pictureWidth) / controlWidth * x)),
+        static_cast<float>(std::trunc(static_cast<ld>(pictureHeight) / controlHeight * y))};
 }
 
 } // namespace measure

@@ -15,7 +15,9 @@ LabelOptions CurrentLabelOptions;
 
 namespace {
 
-int clampInt(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
+int clampInt(int v, int lo, int hi) {
+    return std::clamp(v, lo, hi);
+}
 
 struct ItemInfo {
     MeasureItem item;
@@ -79,8 +81,12 @@ SmiSettings settingsFromLabelOptions(const LabelOptions& o) {
     return s;
 }
 
-QString itemLetter(MeasureItem item) { return QString::fromLatin1(info(item).letter); }
-QString itemNameKey(MeasureItem item) { return QString::fromLatin1(info(item).key); }
+QString itemLetter(MeasureItem item) {
+    return QString::fromLatin1(info(item).letter);
+}
+QString itemNameKey(MeasureItem item) {
+    return QString::fromLatin1(info(item).key);
+}
 
 int unitCodeFor(bool showUnit, int measureUnit, bool angle, bool itemNone) {
     if (itemNone)
@@ -145,8 +151,8 @@ QString formatMeasureValue(long double value, int precision) {
     return digits;
 }
 
-void fillMeasureRow(MeasureRow& row, const QString& itemName, const QString& letter,
-                    int precision, int unitCode, long double value) {
+void fillMeasureRow(MeasureRow& row, const QString& itemName, const QString& letter, int precision,
+                    int unitCode, long double value) {
     row.Value = formatMeasureValue(value, precision);
     row.Info = letter.isEmpty() ? itemName : itemName + u'(' + letter + u')';
     row.Unit = GetUnitStr(unitCode);
@@ -174,7 +180,9 @@ QFont labelFont() {
 }
 
 namespace {
-bool haveGui() { return QGuiApplication::instance() != nullptr; }
+bool haveGui() {
+    return QGuiApplication::instance() != nullptr;
+}
 } // namespace
 
 int labelReferenceWidth() {

@@ -17,7 +17,7 @@ struct LabelOptions {
     int EllipseItem = 1; // as CircleItem; radius and diameter show two values
     int PolygonItem = 1; // 0 none, 1 perimeter, 2 area
     int ArcItem = 1;     // 0 none, 1 arc length, 2 perimeter, 3 area, 4 radius, 5 angle
-    int ArchItem = 1; // 0 none, 1 perimeter, 2 area, 3 arc length, 4 chord, 5 radius, 6 angle
+    int ArchItem = 1;    // 0 none, 1 perimeter, 2 area, 3 arc length, 4 chord, 5 radius, 6 angle
     bool ShowUnit = true;
     int Precision = 3;
     uint32_t TextColor = 0xFF0000; // 0x00BBGGRR
@@ -97,8 +97,8 @@ struct MeasureRow {
     QString Unit;
 };
 // Info, Value and Unit of a row for one value.
-void fillMeasureRow(MeasureRow& row, const QString& itemName, const QString& letter,
-                    int precision, int unitCode, long double value);
+void fillMeasureRow(MeasureRow& row, const QString& itemName, const QString& letter, int precision,
+                    int unitCode, long double value);
 
 // The label text without the area superscript: "[01]L=12.345mm",
 // "[03]θ=45.0°", "[04]".

@@ -82,7 +82,9 @@ QString formatReal(float v) {
     return QString::fromLatin1(buf, res.ptr - buf);
 }
 
-QString labelText(const char* key) { return lang::text(QString::fromLatin1(key)); }
+QString labelText(const char* key) {
+    return lang::text(QString::fromLatin1(key));
+}
 
 } // namespace
 
@@ -175,8 +177,7 @@ QString formatWorkingDistance(long double cm) {
     if (cm > 1e6L)
         cm = 1e6L;
     char buf[64];
-    std::snprintf(buf, sizeof buf, cm >= 10 ? "%2.1f%s" : "%1.2f%s", static_cast<double>(cm),
-                  "cm");
+    std::snprintf(buf, sizeof buf, cm >= 10 ? "%2.1f%s" : "%1.2f%s", static_cast<double>(cm), "cm");
     return QString::fromLatin1(buf);
 }
 
@@ -200,8 +201,7 @@ QString defaultScaleName(int index) {
         return {};
     const DefaultScale& d = kDefaults[index];
     return QStringLiteral("@") + labelText(d.labelKey) + u'[' +
-           formatWorkingDistance(d.distanceCm) + u',' + labelText("DrawRulerTB_NonContact") +
-           u']';
+           formatWorkingDistance(d.distanceCm) + u',' + labelText("DrawRulerTB_NonContact") + u']';
 }
 
 QString currentLensScaleName(long double distanceCm) {
@@ -226,9 +226,13 @@ ScaleStore::ScaleStore(QString dataDir, QString markerPath)
         dataDir_ += u'/';
 }
 
-QString ScaleStore::filePath() const { return dataDir_ + QStringLiteral("DATA/ScaleData_Temp.txt"); }
+QString ScaleStore::filePath() const {
+    return dataDir_ + QStringLiteral("DATA/ScaleData_Temp.txt");
+}
 
-bool ScaleStore::fileExists() const { return QFileInfo(filePath()).isFile(); }
+bool ScaleStore::fileExists() const {
+    return QFileInfo(filePath()).isFile();
+}
 
 bool ScaleStore::markerExists() const {
     return !markerPath_.isEmpty() && QFileInfo::exists(markerPath_);
@@ -310,7 +314,8 @@ int ScaleStore::repairDefaults(bool wideFormat) {
             continue;
         if (!markerExists()) {
             platform::DiagnosticLog::append(
-                QStringLiteral("Scale record %1 lacks its default marker; kept as it is").arg(i + 1));
+                QStringLiteral("Scale record %1 lacks its default marker; kept as it is")
+                    .arg(i + 1));
             continue;
         }
         setRecord(i, defaultScaleRecord(i, wideFormat));

@@ -34,8 +34,8 @@ public:
     // Otherwise rebuild the three defaults in memory (nothing is written).
     void BuildDefaultScales(bool renameOnly);
     // Record 3 from the lens position; writes the file only when it changed.
-    bool SetCurrentScale(bool keepSelection, int lensType, long double distanceCm,
-                         int32_t stepsV, int32_t stepsH);
+    bool SetCurrentScale(bool keepSelection, int lensType, long double distanceCm, int32_t stepsV,
+                         int32_t stepsH);
 
     // New record from the active scale with all lengths 0; selected.
     int AppendScaleRecord(const QString& name, int rulerColor);

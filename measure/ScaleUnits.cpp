@@ -38,11 +38,15 @@ long double stepsPerUnit(int unit) {
     }
 }
 
-int validUnit(int unit) { return unit >= 0 && unit < kUnitCount ? unit : Millimetre; }
+int validUnit(int unit) {
+    return unit >= 0 && unit < kUnitCount ? unit : Millimetre;
+}
 
 } // namespace
 
-const UnitStep& unitStep(int unit) { return kSteps[validUnit(unit)]; }
+const UnitStep& unitStep(int unit) {
+    return kSteps[validUnit(unit)];
+}
 
 int32_t roundClamp(long double v, int32_t lo, int32_t hi) {
     if (std::isnan(v))
@@ -223,11 +227,12 @@ void convertFromSteps(ScaleState& s, int unit) {
     setCurrentFromUnit(s, s.Unit);
 }
 
-long double heightRatio(bool wideFormat) { return wideFormat ? 0.5625L : 0.75L; }
+long double heightRatio(bool wideFormat) {
+    return wideFormat ? 0.5625L : 0.75L;
+}
 
 long double widthRatio(bool wideFormat) {
-    return wideFormat ? static_cast<long double>(1.7777778f)
-                      : static_cast<long double>(1.3333334f);
+    return wideFormat ? static_cast<long double>(1.7777778f) : static_cast<long double>(1.3333334f);
 }
 
 int32_t followingVertical(int unit, int32_t horizontal, bool wideFormat) {
@@ -285,13 +290,14 @@ float monitorWidthCmFromSpin(int32_t spinValue, int monitorUnit) {
 QString formatMonitorWidth(float widthCm, int monitorUnit) {
     char buf[64];
     if (monitorUnit == 1)
-        std::snprintf(buf, sizeof buf, "%0.2f in.",
-                      static_cast<double>(widthCm * 0.39370079L));
+        std::snprintf(buf, sizeof buf, "%0.2f in.", static_cast<double>(widthCm * 0.39370079L));
     else
         std::snprintf(buf, sizeof buf, "%0.2f cm", static_cast<double>(widthCm));
     return QString::fromLatin1(buf);
 }
 
-int32_t monitorWidthMm(float widthCm) { return roundClamp(widthCm * 10.0L, 0, 100000); }
+int32_t monitorWidthMm(float widthCm) {
+    return roundClamp(widthCm * 10.0L, 0, 100000);
+}
 
 } // namespace measure

@@ -78,7 +78,7 @@ int32_t followingHorizontal(int unit, int32_t vertical, bool wideFormat);
 // Calibration from a line of known length.
 struct CalibrationInput {
     int unit = Millimetre;
-    long double realLength = 0;  // known length in the unit
+    long double realLength = 0;   // known length in the unit
     long double moveDistance = 0; // pixel length of the drawn line
     long double minMoveDistance = 0;
     int spaceWidth = 640, spaceHeight = 480; // coordinate space of the points
@@ -86,8 +86,8 @@ struct CalibrationInput {
 struct CalibrationResult {
     float lengthH = 0, lengthV = 0;
     int32_t stepsH = 0, stepsV = 0;
-    bool clamped = false;             // the line was too short for the unit's maximum
-    long double minMoveDistance = 0;  // carried to the next line
+    bool clamped = false;            // the line was too short for the unit's maximum
+    long double minMoveDistance = 0; // carried to the next line
 };
 // Nothing for a line shorter than one pixel, a non-positive length or an
 // empty coordinate space. When a count would pass the unit maximum both

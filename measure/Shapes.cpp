@@ -22,13 +22,26 @@ constexpr ld kDegPerRadArc = 57.29577951308232L;
 constexpr ld kDegPerRadAngle = 57.29578L;
 constexpr float kHalfSqrt2 = 0.70710679f;
 
-const char* const kCaptions[kShapeKindCount] = {
-    "None",          "Line",    " Auxiliary Line", "Node Line",       "Multiple Line",
-    "2 Points Circle", "3 Points Circle", "Arc", "Arch",            "Ellipse",
-    "Square",        "Rectangle", "3 Points Angle", "3 Points Fillet", "4 Points Angle",
-    "Polygon"};
+const char* const kCaptions[kShapeKindCount] = {"None",
+                                                "Line",
+                                                " Auxiliary Line",
+                                                "Node Line",
+                                                "Multiple Line",
+                                                "2 Points Circle",
+                                                "3 Points Circle",
+                                                "Arc",
+                                                "Arch",
+                                                "Ellipse",
+                                                "Square",
+                                                "Rectangle",
+                                                "3 Points Angle",
+                                                "3 Points Fillet",
+                                                "4 Points Angle",
+                                                "Polygon"};
 
-QPointF qp(FPoint p) { return {p.x, p.y}; }
+QPointF qp(FPoint p) {
+    return {p.x, p.y};
+}
 FPoint mid(FPoint a, FPoint b) {
     return {static_cast<float>((static_cast<ld>(a.x) + b.x) / 2),
             static_cast<float>((static_cast<ld>(a.y) + b.y) / 2)};
@@ -36,7 +49,9 @@ FPoint mid(FPoint a, FPoint b) {
 float scaled(FPoint a, FPoint b, ScaleFactors f) {
     return ScaledDistance(a.x, a.y, b.x, b.y, f.sx, f.sy);
 }
-int clampCount(int n) { return std::clamp(n, 0, kMaxShapePoints - 1); }
+int clampCount(int n) {
+    return std::clamp(n, 0, kMaxShapePoints - 1);
+}
 
 QPen previewPen(const QPen& pen) {
     QPen p(pen.color());
@@ -326,8 +341,8 @@ public:
     }
     static bool angleAt(const ShapeData& s, ld* theta) {
         bool valid = false;
-        const float t = VectorCosine(s.P3.x, s.P3.y, s.P2.x, s.P2.y, s.P1.x, s.P1.y, s.P3.x,
-                                     s.P3.y, false, &valid);
+        const float t = VectorCosine(s.P3.x, s.P3.y, s.P2.x, s.P2.y, s.P1.x, s.P1.y, s.P3.x, s.P3.y,
+                                     false, &valid);
         if (!valid)
             return false;
         *theta = SideOfChord(s.P1, s.P2, s.P3) ? kTwoPi - t : t;
@@ -525,8 +540,8 @@ public:
     std::vector<std::vector<MeasuredValue>> valueGroups(const ShapeData& s,
                                                         ScaleFactors) const override {
         bool valid = false;
-        const ld c = VectorCosine(s.P1.x, s.P1.y, s.P2.x, s.P2.y, s.PX.x, s.PX.y, s.P3.x,
-                                  s.P3.y, true, &valid);
+        const ld c = VectorCosine(s.P1.x, s.P1.y, s.P2.x, s.P2.y, s.PX.x, s.PX.y, s.P3.x, s.P3.y,
+                                  true, &valid);
         if (!valid)
             return {};
         ld deg = 0;
@@ -618,8 +633,8 @@ const AngleShape kAngle3(AngleKind::ThreePoint), kFillet(AngleKind::Fillet),
 const PolygonShape kPolygon;
 
 const ShapeModel* const kModels[kShapeKindCount] = {
-    nullptr, &kLine,    &kAuxLine,  &kNodeLine,  &kMultiLine, &kCircle2, &kCircle3, &kArc,
-    &kArch,  &kEllipse, &kSquare,   &kRectangle, &kAngle3,    &kFillet,  &kAngle4,  &kPolygon};
+    nullptr, &kLine,    &kAuxLine, &kNodeLine,  &kMultiLine, &kCircle2, &kCircle3, &kArc,
+    &kArch,  &kEllipse, &kSquare,  &kRectangle, &kAngle3,    &kFillet,  &kAngle4,  &kPolygon};
 
 } // namespace
 
@@ -743,9 +758,9 @@ void dsChangeP1P2RedefineP3(ShapeData& s, bool ctrl, bool shift, bool& swapArmed
 }
 
 QPen shapePen(const ShapeData& s) {
-    static const Qt::PenStyle kStyles[] = {Qt::SolidLine,      Qt::SolidLine,  Qt::DashLine,
-                                           Qt::DotLine,        Qt::DashDotLine, Qt::DashDotDotLine,
-                                           Qt::SolidLine,      Qt::SolidLine};
+    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::SolidLine,   Qt::DashLine,
+                                           Qt::DotLine,   Qt::DashDotLine, Qt::DashDotDotLine,
+                                           Qt::SolidLine, Qt::SolidLine};
     const int style = std::clamp(s.PenStyle, 1, 7);
     const uint32_t c = static_cast<uint32_t>(s.PenColor);
     QPen pen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
@@ -785,8 +800,7 @@ std::vector<MeasureRow> ShowDrawInfo(QImage& bitmap, const ShapeData& s, const L
         const QString letter = r.angle ? QStringLiteral("\u03B8") : itemLetter(r.value.item);
         if (painter)
             DrawTextA(*painter, static_cast<int>(std::trunc(r.at.x)), number + letter, code,
-                      precision, r.value.value, static_cast<int>(std::trunc(r.at.y)),
-                      o.TextColor);
+                      precision, r.value.value, static_cast<int>(std::trunc(r.at.y)), o.TextColor);
         if (none)
             continue;
         MeasureRow row;

@@ -41,14 +41,14 @@ constexpr int kMaxShapePoints = 64;
 struct ShapeData {
     FPoint P1, P2, PX, P3;
     int32_t PenWidth = 1;
-    int32_t PenStyle = 1;         // 1..7
-    int32_t PenColor = 0x0000FF;  // 0x00BBGGRR
+    int32_t PenStyle = 1;        // 1..7
+    int32_t PenColor = 0x0000FF; // 0x00BBGGRR
     int32_t Kind = ST_None;
-    int32_t PolygonCount = 0;     // index of the last vertex
+    int32_t PolygonCount = 0;                                // index of the last vertex
     std::array<FPoint, kMaxShapePoints + 1> PolygonPoints{}; // + closing copy of vertex 0
-    int32_t NodeCount = 0;        // segments of a node line
+    int32_t NodeCount = 0;                                   // segments of a node line
     std::array<FPoint, kMaxShapePoints> NodePoints{};
-    int32_t MultiCount = 0;       // segments of a multiple line
+    int32_t MultiCount = 0; // segments of a multiple line
     std::array<FPoint, kMaxShapePoints> MultiPoints{};
 };
 
