@@ -3,7 +3,6 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -203,69 +202,6 @@ bool FrameDecoder::decode(const RawFrame& frame, QImage& out) {
     if (ok)
         std::swap(out, impl_->scratch);
     return ok;
-}
-
-namespace {
-
-// BT.601 limited range in 8.8 fixed point, looked up per byte value so the
-// inner loop is adds, shifts and one clamp per channel.
-struct YuvTables {
-    std::array<int, 256> y{};  // 298 * (Y - 16) + 128
-    std::array<int, 256> rv{}; // 409 * (V - 128)
-    std::array<int, 256> gu{}; // -100 * (U - 128)
-    std::array<int, 256> gv{}; // -208 * (V - 128)
-    std::array<int, 256> bu{}; // 516 * (U - 128)
-    YuvTables() {
-        for (int i = 0; i < 256; ++i) {
-            y[i] = 298 * (i - 16) + 128;
-            rv[i] = 409 * (i - 128);
-            gu[i] = -100 * (i - 128);
-            gv[i] = -208 * (i - 128);
-            bu[i] = 516 * (i - 128);
-        }
-    }
-};
-
-const YuvTables& yuvTables() {
-    static const YuvTables tables;
-    return tables;
-}
-
-inline uint8_t clampToByte(int v) {
-    v >>= 8;
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-} // namespace
-
-void yuyvToRgb24(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
-                 int height) {
-    if (!src || !dst || width <= 0 || height <= 0)
-        return;
-    const YuvTables& t = yuvTables();
-    const int pairs = width / 2;
-    const bool oddWidth = width & 1;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* s = src + ptrdiff_t(row) * srcStride;
-        uint8_t* d = dst + ptrdiff_t(row) * dstStride;
-        for (int p = 0; p < pairs; ++p, s += 4, d += 6) {
-            const int y0 = t.y[s[0]], y1 = t.y[s[2]];
-            const int r = t.rv[s[3]], g = t.gu[s[1]] + t.gv[s[3]], b = t.bu[s[1]];
-            d[0] = clampToByte(y0 + r);
-            d[1] = clampToByte(y0 + g);
-            d[2] = clampToByte(y0 + b);
-            d[3] = clampToByte(y1 + r);
-            d[4] = clampToByte(y1 + g);
-            d[5] = clampToByte(y1 + b);
-        }
-        if (oddWidth) {
-            // The last pixel of an odd row sits alone in its macropixel.
-            const int y0 = t.y[s[0]];
-            d[0] = clampToByte(y0 + t.rv[s[3]]);
-            d[1] = clampToByte(y0 + t.gu[s[1]] + t.gv[s[3]]);
-            d[2] = clampToByte(y0 + t.bu[s[1]]);
-        }
-    }
 }
 
 } // namespace camera

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -194,19 +195,46 @@ TEST(YuyvToRgb, MatchesTheBt601LimitedRangeFormula) {
         {"extreme chroma clamps", 128, 255, 0, -1, -1, -1},
         {"mid grey", 126, 128, 128, -1, -1, -1},
     };
+    // 35 pixels: two 16-pixel blocks, one pair and a lone last pixel, so
+    // every way through the conversion meets every case.
+    constexpr int w = 35;
     for (const Case& c : cases) {
-        const uint8_t src[4] = {uint8_t(c.y), uint8_t(c.u), uint8_t(c.y), uint8_t(c.v)};
-        uint8_t dst[6] = {};
-        yuyvToRgb24(src, 4, dst, 6, 2, 1);
+        std::vector<uint8_t> src;
+        for (int p = 0; p < (w + 1) / 2; ++p)
+            src.insert(src.end(), {uint8_t(c.y), uint8_t(c.u), uint8_t(c.y), uint8_t(c.v)});
+        std::vector<uint8_t> dst(w * 3);
+        yuyvToRgb24(src.data(), int(src.size()), dst.data(), w * 3, w, 1);
         int ref[3];
         referenceRgb(c.y, c.u, c.v, ref);
         const int expected[3] = {c.r, c.g, c.b};
-        for (int ch = 0; ch < 3; ++ch) {
-            const int want = expected[ch] >= 0 ? expected[ch] : ref[ch];
-            EXPECT_NEAR(dst[ch], want, 2) << c.what << " channel " << ch;
-            EXPECT_NEAR(dst[ch], ref[ch], 1) << c.what << " channel " << ch;
-            EXPECT_EQ(dst[3 + ch], dst[ch]) << c.what << " second pixel of the pair";
-        }
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                const int want = expected[ch] >= 0 ? expected[ch] : ref[ch];
+                EXPECT_NEAR(dst[3 * x + ch], want, 2)
+                    << c.what << " pixel " << x << " channel " << ch;
+                EXPECT_NEAR(dst[3 * x + ch], ref[ch], 1)
+                    << c.what << " pixel " << x << " channel " << ch;
+            }
+    }
+}
+
+TEST(YuyvToRgb, EveryPixelOfAWideRowKeepsItsOwnLumaAndPairChroma) {
+    // Distinct luma per pixel and chroma per pair, so a shuffled or shifted
+    // pixel anywhere in the row shows.
+    constexpr int w = 53;
+    std::vector<uint8_t> src;
+    for (int p = 0; p < (w + 1) / 2; ++p)
+        src.insert(src.end(), {uint8_t(20 + 8 * p), uint8_t(60 + 5 * p), uint8_t(24 + 8 * p),
+                               uint8_t(200 - 5 * p)});
+    std::vector<uint8_t> dst(w * 3, 0);
+    yuyvToRgb24(src.data(), int(src.size()), dst.data(), w * 3, w, 1);
+    for (int x = 0; x < w; ++x) {
+        const int p = x / 2;
+        int ref[3];
+        referenceRgb(src[size_t(4 * p + (x & 1) * 2)], src[size_t(4 * p + 1)],
+                     src[size_t(4 * p + 3)], ref);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(dst[size_t(3 * x + ch)], ref[ch], 1) << "pixel " << x << " channel " << ch;
     }
 }
 

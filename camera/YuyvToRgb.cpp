@@ -1,0 +1,181 @@
+// YUYV (4:2:2) to RGB24, BT.601 limited range.
+//
+// Border rule: rows are converted in blocks of 16 pixels with SSSE3 where the
+// processor has it; the remaining pixels of a row (and odd widths, whose last
+// pixel sits alone in its macropixel) take the scalar path. Both paths use
+// the same 8.8 fixed-point coefficients and agree within one step.
+
+#include "camera/FrameDecoder.h"
+
+#include <array>
+#include <cstddef>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KQ_YUYV_SSSE3 1
+#endif
+
+namespace camera {
+
+namespace {
+
+// 298 * (Y - 16) + 128 and the chroma terms, looked up per byte value so the
+// scalar loop is adds, shifts and one clamp per channel.
+struct YuvTables {
+    std::array<int, 256> y{};
+    std::array<int, 256> rv{}; // 409 * (V - 128)
+    std::array<int, 256> gu{}; // -100 * (U - 128)
+    std::array<int, 256> gv{}; // -208 * (V - 128)
+    std::array<int, 256> bu{}; // 516 * (U - 128)
+    YuvTables() {
+        for (int i = 0; i < 256; ++i) {
+            y[i] = 298 * (i - 16) + 128;
+            rv[i] = 409 * (i - 128);
+            gu[i] = -100 * (i - 128);
+            gv[i] = -208 * (i - 128);
+            bu[i] = 516 * (i - 128);
+        }
+    }
+};
+
+const YuvTables& yuvTables() {
+    static const YuvTables tables;
+    return tables;
+}
+
+inline uint8_t clampToByte(int v) {
+    v >>= 8;
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Converts pixels [first, width) of one row; `first` is even.
+void convertRowScalar(const uint8_t* s, uint8_t* d, int first, int width, const YuvTables& t) {
+    s += ptrdiff_t(first) * 2;
+    d += ptrdiff_t(first) * 3;
+    int x = first;
+    for (; x + 1 < width; x += 2, s += 4, d += 6) {
+        const int y0 = t.y[s[0]], y1 = t.y[s[2]];
+        const int r = t.rv[s[3]], g = t.gu[s[1]] + t.gv[s[3]], b = t.bu[s[1]];
+        d[0] = clampToByte(y0 + r);
+        d[1] = clampToByte(y0 + g);
+        d[2] = clampToByte(y0 + b);
+        d[3] = clampToByte(y1 + r);
+        d[4] = clampToByte(y1 + g);
+        d[5] = clampToByte(y1 + b);
+    }
+    if (x < width) {
+        const int y0 = t.y[s[0]];
+        d[0] = clampToByte(y0 + t.rv[s[3]]);
+        d[1] = clampToByte(y0 + t.gu[s[1]] + t.gv[s[3]]);
+        d[2] = clampToByte(y0 + t.bu[s[1]]);
+    }
+}
+
+#ifdef KQ_YUYV_SSSE3
+
+// Byte shuffles that spread 16 red, green or blue values over three 16-byte
+// chunks of packed RGB24.
+struct InterleaveMasks {
+    alignas(16) uint8_t m[3][3][16]; // [chunk][channel][byte]
+    constexpr InterleaveMasks() : m{} {
+        for (int chunk = 0; chunk < 3; ++chunk)
+            for (int channel = 0; channel < 3; ++channel)
+                for (int i = 0; i < 16; ++i) {
+                    const int k = chunk * 16 + i;
+                    m[chunk][channel][i] = k % 3 == channel ? uint8_t(k / 3) : uint8_t(0x80);
+                }
+    }
+};
+constexpr InterleaveMasks kInterleave;
+
+// 8 pixels (16 bytes of YUYV) to 16-bit R, G, B with two fraction bits
+// dropped: the same 8.8 coefficients as the scalar path, scaled by 8 so that
+// the high half of a 16-bit product keeps two fraction bits.
+__attribute__((target("ssse3"))) inline void convert8(__m128i yuyv, __m128i& r, __m128i& g,
+                                                      __m128i& b) {
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i low16 = _mm_set1_epi32(0x0000FFFF);
+    const __m128i y = _mm_and_si128(yuyv, lowByte);
+    const __m128i uv = _mm_srli_epi16(yuyv, 8);
+    __m128i u = _mm_and_si128(uv, low16);
+    u = _mm_or_si128(u, _mm_slli_epi32(u, 16));
+    __m128i v = _mm_srli_epi32(uv, 16);
+    v = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+
+    const __m128i y7 = _mm_slli_epi16(_mm_sub_epi16(y, _mm_set1_epi16(16)), 7);
+    const __m128i u7 = _mm_slli_epi16(_mm_sub_epi16(u, _mm_set1_epi16(128)), 7);
+    const __m128i v7 = _mm_slli_epi16(_mm_sub_epi16(v, _mm_set1_epi16(128)), 7);
+
+    const __m128i yt = _mm_mulhi_epi16(y7, _mm_set1_epi16(298 * 8));
+    const __m128i rt = _mm_mulhi_epi16(v7, _mm_set1_epi16(409 * 8));
+    const __m128i gt = _mm_add_epi16(_mm_mulhi_epi16(u7, _mm_set1_epi16(-100 * 8)),
+                                     _mm_mulhi_epi16(v7, _mm_set1_epi16(-208 * 8)));
+    const __m128i bt = _mm_mulhi_epi16(u7, _mm_set1_epi16(516 * 8));
+    const __m128i half = _mm_set1_epi16(2);
+    r = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(yt, rt), half), 2);
+    g = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(yt, gt), half), 2);
+    b = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(yt, bt), half), 2);
+}
+
+// Converts the row's leading blocks of 16 pixels; returns how many pixels it did.
+__attribute__((target("ssse3"))) int convertRowSsse3(const uint8_t* s, uint8_t* d, int width) {
+    const auto mask = [](int chunk, int channel) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.m[chunk][channel]));
+    };
+    const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m02 = mask(0, 2);
+    const __m128i m10 = mask(1, 0), m11 = mask(1, 1), m12 = mask(1, 2);
+    const __m128i m20 = mask(2, 0), m21 = mask(2, 1), m22 = mask(2, 2);
+    int x = 0;
+    for (; x + 16 <= width; x += 16, s += 32, d += 48) {
+        __m128i r0, g0, b0, r1, g1, b1;
+        convert8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), r0, g0, b0);
+        convert8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), r1, g1, b1);
+        const __m128i r = _mm_packus_epi16(r0, r1);
+        const __m128i g = _mm_packus_epi16(g0, g1);
+        const __m128i b = _mm_packus_epi16(b0, b1);
+        const __m128i c0 =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, m00), _mm_shuffle_epi8(g, m01)),
+                         _mm_shuffle_epi8(b, m02));
+        const __m128i c1 =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, m10), _mm_shuffle_epi8(g, m11)),
+                         _mm_shuffle_epi8(b, m12));
+        const __m128i c2 =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, m20), _mm_shuffle_epi8(g, m21)),
+                         _mm_shuffle_epi8(b, m22));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), c0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), c1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), c2);
+    }
+    return x;
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+#endif
+
+} // namespace
+
+void yuyvToRgb24(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
+                 int height) {
+    if (!src || !dst || width <= 0 || height <= 0)
+        return;
+    const YuvTables& t = yuvTables();
+#ifdef KQ_YUYV_SSSE3
+    const bool simd = haveSsse3();
+#endif
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* s = src + ptrdiff_t(row) * srcStride;
+        uint8_t* d = dst + ptrdiff_t(row) * dstStride;
+        int done = 0;
+#ifdef KQ_YUYV_SSSE3
+        if (simd)
+            done = convertRowSsse3(s, d, width);
+#endif
+        convertRowScalar(s, d, done, width, t);
+    }
+}
+
+} // namespace camera
