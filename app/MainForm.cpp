@@ -275,10 +275,24 @@ void TMainForm::UpdateActions() {
     const ProcessState& state = processState();
     if (state.AppClosing)
         return;
-    if (QAbstractButton* b = mainButton(QStringLiteral("Connect_Btn")))
-        b->setVisible(state.DeviceFound);
-    if (QAbstractButton* b = mainButton(QStringLiteral("Exit_Btn")))
-        b->setVisible(true);
+    // Start values of the rules; the parts that own the still and the
+    // video refine them in their updateActions hook below.
+    const bool live = state.DeviceConnected || state.VideoPlaying;
+    const std::pair<const char*, bool> visible[] = {
+        {"Connect_Btn", state.DeviceFound},
+        {"CaptureImage_Btn", live},
+        {"SaveImage_Btn", false},
+        {"EditorImage_Btn", false},
+        {"DelViewVideo_Btn", false},
+        {"RecordVideo_Btn", state.DeviceConnected},
+        {"PlayVideo_Btn", true},
+        {"ImageProcess_Btn", false},
+        {"PrinterImage_Btn", false},
+        {"Exit_Btn", true},
+    };
+    for (const auto& [name, show] : visible)
+        if (QAbstractButton* b = mainButton(QLatin1String(name)))
+            b->setVisible(show);
     if (startPanel_)
         startPanel_->setVisible(!state.DeviceConnected);
     runGuarded("updateActions", [&] {
