@@ -1,0 +1,44 @@
+#pragma once
+
+// The headless command line: list the cameras, or connect to one, wait for
+// a good frame and save it as a still, without opening a window.
+//   kq --list-devices
+//   kq --virtual-camera --device 0 --format MJPG --size 1600x1200 --capture out.jpg
+
+#include "camera/CameraBackend.h"
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QTextStream;
+
+namespace camera {
+
+struct CaptureRequest {
+    int device = 0;
+    uint32_t fourcc = 0; // 0: keep the camera's format
+    QSize size;          // empty: keep the camera's size
+    QString path;
+    int jpegQuality = 90;
+    int timeoutMs = 10000;
+};
+
+enum CaptureExit { kExitOk = 0, kExitUsage = 1, kExitDevice = 2, kExitNoFrame = 3, kExitWrite = 4 };
+
+// Prints "index<TAB>name<TAB>VID:PID<TAB>node" per listed device.
+int listDevices(const std::vector<CameraBackend*>& backends, QTextStream& out);
+
+// Connects, waits for the first frame that decodes, saves it (".jpg",
+// ".jpeg" or ".bmp", by extension) and prints the absolute path.
+int captureStill(const std::vector<CameraBackend*>& backends, const CaptureRequest& request,
+                 QTextStream& out, QTextStream& err);
+
+// Runs the headless command when argv asks for one (--capture or
+// --list-devices) and returns its exit code; nothing otherwise. Must run
+// before any GUI application object exists.
+std::optional<int> runHeadlessCommand(int argc, char** argv);
+
+} // namespace camera

@@ -1,0 +1,109 @@
+#include "camera/VideoCameraDS.h"
+
+#include "camera/DeviceIdentity.h"
+#include "camera/PictureState.h"
+
+#include "platform/DiagnosticLog.h"
+
+#include <QResizeEvent>
+
+namespace camera {
+
+TVideoCameraDS::TVideoCameraDS(QWidget* parent) : QWidget(parent) {
+    resize(400, 300);
+    DeviceIndexMap.fill(-1);
+    view_ = new VideoView(frames_, &StillLayer, &DrawingLayer, &TopLayer, this);
+    view_->setGeometry(rect());
+    view_->setFlipMode(FlipMode);
+    DrawingLayer.setVisible(true);
+    TopLayer.setVisible(true);
+}
+
+TVideoCameraDS::~TVideoCameraDS() {
+    // The capture thread calls into this object: stop and join it first.
+    stopStreaming();
+    if (active_)
+        active_->close();
+}
+
+void TVideoCameraDS::addBackend(std::unique_ptr<CameraBackend> backend) {
+    if (backend)
+        backends_.push_back(std::move(backend));
+}
+
+CameraBackend* TVideoCameraDS::backendOf(int deviceIndex) const {
+    if (deviceIndex < 0 || size_t(deviceIndex) >= listed_.size())
+        return nullptr;
+    return listed_[size_t(deviceIndex)].backend;
+}
+
+DeviceInfo TVideoCameraDS::deviceInfo(int index) const {
+    if (index < 0 || size_t(index) >= listed_.size())
+        return {};
+    return listed_[size_t(index)].info;
+}
+
+bool TVideoCameraDS::SearchDevice() {
+    // One record list feeds the names, the index map and the device opened,
+    // so they cannot drift apart.
+    std::vector<Listed> all;
+    for (const auto& backend : backends_) {
+        for (DeviceInfo& d : backend->enumerate()) {
+            if (all.size() >= size_t(kSlots))
+                break;
+            all.push_back({std::move(d), backend.get()});
+        }
+    }
+    std::vector<DeviceInfo> infos;
+    infos.reserve(all.size());
+    for (const Listed& l : all) {
+        platform::DiagnosticLog::append(QStringLiteral("dsDP:") + l.info.identity);
+        platform::DiagnosticLog::append(QStringLiteral("dsDN:") + l.info.name);
+        infos.push_back(l.info);
+    }
+    const DeviceSearch search = searchDevices(std::move(infos));
+    listed_ = std::move(all);
+    DeviceCount = int(listed_.size());
+    DeviceIndexMap.fill(-1);
+    for (QString& n : DeviceName)
+        n.clear();
+    for (size_t i = 0; i < listed_.size(); ++i) {
+        DeviceName[i] = listed_[i].info.name.isEmpty() ? QStringLiteral("USB Video Device")
+                                                       : listed_[i].info.name;
+        DeviceIndexMap[i] = i < search.indexMap.size() ? search.indexMap[i] : -1;
+    }
+    VidPidMatched = search.matched;
+    if (search.matched)
+        SelectedDevice = search.selected;
+    return search.matched;
+}
+
+void TVideoCameraDS::GetDeviceIndexName(std::array<QString, kSlots>& names,
+                                        std::array<int, kSlots>& indexMap) const {
+    names = DeviceName;
+    indexMap = DeviceIndexMap;
+}
+
+void TVideoCameraDS::SetDeviceIndex(int index) {
+    SelectedDevice = index;
+}
+
+void TVideoCameraDS::ResizeVideoWindow(int width, int height) {
+    sharedPicture().PreviousViewSize = size();
+    resize(width, height);
+}
+
+void TVideoCameraDS::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    view_->setGeometry(rect());
+}
+
+void TVideoCameraDS::takeNewestFrame() {
+    if (!frames_.take())
+        return;
+    ++framesShown_;
+    view_->update();
+    emit frameShown();
+}
+
+} // namespace camera

@@ -1,0 +1,154 @@
+#pragma once
+
+// TVideoCameraDS: the camera component. One widget that lists the cameras,
+// connects to one, shows its live picture with the flip and the overlay
+// layers, drives its picture controls and grabs stills. The work is split
+// by concern over several source files:
+//   VideoCameraDS.cpp          construction, discovery
+//   VideoCameraDS_Stream.cpp   connect, format negotiation, graph start/stop
+//   VideoCameraDS_Controls.cpp picture controls and the driver dialogs
+//   VideoCameraDS_Grab.cpp     snapshots and still files
+
+#include "camera/CameraBackend.h"
+#include "camera/FormatChoice.h"
+#include "camera/FrameDecoder.h"
+#include "camera/LatestFrame.h"
+#include "camera/PictureControls.h"
+#include "camera/VideoView.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QSlider;
+
+namespace camera {
+
+class TVideoCameraDS : public QWidget {
+    Q_OBJECT
+public:
+    explicit TVideoCameraDS(QWidget* parent = nullptr);
+    ~TVideoCameraDS() override;
+
+    // Sources of devices, searched in the order added. The component owns them.
+    void addBackend(std::unique_ptr<CameraBackend> backend);
+    CameraBackend* backendOf(int deviceIndex) const;
+
+    // --- discovery ---
+    static constexpr int kSlots = 16;
+    std::array<QString, kSlots> DeviceName;
+    std::array<int, kSlots> DeviceIndexMap{};
+    int DeviceCount = 0;
+    int SelectedDevice = 0;
+    bool VidPidMatched = false;
+
+    bool SearchDevice();
+    void GetDeviceIndexName(std::array<QString, kSlots>& names,
+                            std::array<int, kSlots>& indexMap) const;
+    void SetDeviceIndex(int index);
+    // The record of a listed device (empty info for an index not listed).
+    DeviceInfo deviceInfo(int index) const;
+
+    // --- connection and graph ---
+    bool Connected = false;
+    bool LiveSource = false;
+    bool GrabberOffline = false;
+    int FlipMode = 3;
+    int JpegQuality = 90;
+    bool MjpgPreview = false;
+    int GraphKind = 0;
+    bool WideFormat = false;
+
+    bool DeviceConnect();
+    void DeviceDisConnect();
+    bool StopPreview();
+    bool BuildPreviewGraph();
+    bool StartPreview();
+    bool InitCapFilters();
+    bool GetResolution();
+    bool StopGraph();
+    bool BuilderGraph();
+    bool StartGraph();
+    bool SetFlipMode(int mode);
+    void SetPreviewDefalutState(int item, bool on);
+    bool GetPreviewDefalutState(int item) const;
+    // The remembered output format; fourcc 0 means the camera default.
+    void SetPreviewFormat(uint32_t fourcc, int width, int height);
+    void GetPreviewFormat(uint32_t& fourcc, int& width, int& height) const;
+    bool VideoFormatDlg();
+    bool VideoSourceDlg();
+    void ResizeVideoWindow(int width, int height);
+    StreamFormat streamFormat() const { return streamFormat_; }
+
+    // --- picture controls (property numbers, see PictureControls.h) ---
+    bool VideoProcAmp_tbCom(QSlider* trackBar, int property, int mode);
+    bool CameraControl_tbCom(QSlider* trackBar, int property, int mode);
+    bool VideoProcAmp_Auto(int property, int mode);
+    bool CameraControl_Auto(int property, int mode);
+    // One-push white balance: automatic, let it settle, then manual at the
+    // settled value. `settleMs` is 1000 from the toolbar.
+    bool oneShotWhiteBalance(int settleMs = 1000);
+    PictureControls& pictureControls() { return controls_; }
+
+    // --- grab and still files ---
+    // kind 0: the newest camera frame, flipped as on screen; kind 1: the
+    // picture as the view shows it. False when there is nothing to grab.
+    bool VideoSnapShot(QImage& bitmap, int kind = 0, int compareMode = 0);
+    bool GetStreamImage(QImage& bitmap);
+    bool GetCanSnapShot() const { return Connected || GrabberOffline; }
+    bool SaveBmpFile(const QString& path, const QImage& bitmap);
+    bool SaveJpgFile(const QString& path, const QImage& bitmap);
+    void SetCompressionQ(int quality);
+    bool DeleteFileA(const QString& path, bool toRecycleBin);
+    // Frames decoded since connect (drives "wait for a good frame").
+    uint64_t framesShown() const { return framesShown_; }
+
+    // --- view ---
+    VideoLayer StillLayer{false};
+    VideoLayer DrawingLayer{true};
+    VideoLayer TopLayer{true};
+    VideoView* videoView() const { return view_; }
+
+signals:
+    void frameShown();
+    // The connected camera went away mid-stream; the component has already
+    // stopped and is disconnected.
+    void deviceLost();
+    void connectionChanged(bool connected);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void takeNewestFrame();
+    void handleUnplug();
+
+private:
+    struct Listed {
+        DeviceInfo info;
+        CameraBackend* backend = nullptr;
+    };
+    bool startStreaming();
+    void stopStreaming();
+    void onCaptureFrame(const RawFrame& frame); // capture thread
+    void onStillButton();                       // capture thread
+    void applyPictureSize(int width, int height);
+    CameraBackend* activeBackend() const { return active_; }
+
+    std::vector<std::unique_ptr<CameraBackend>> backends_;
+    std::vector<Listed> listed_;
+    CameraBackend* active_ = nullptr;
+    StreamFormat streamFormat_;
+    RememberedFormat remembered_;
+    PictureControls controls_;
+    FrameDecoder decoder_; // capture thread only while streaming
+    LatestFrame frames_;
+    VideoView* view_ = nullptr;
+    std::atomic<bool> liveSourceForCallback_{false};
+    uint64_t framesShown_ = 0;
+};
+
+} // namespace camera

@@ -1,0 +1,77 @@
+// Frame grab and still files.
+
+#include "camera/VideoCameraDS.h"
+
+#include "camera/PictureGeometry.h"
+#include "camera/StillFiles.h"
+
+#include "platform/DiagnosticLog.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace camera {
+
+bool TVideoCameraDS::GetStreamImage(QImage& bitmap) {
+    // The picture exactly as the view shows it, layers included, at the
+    // camera's resolution.
+    frames_.take();
+    const QImage& frame = frames_.current();
+    if (frame.isNull() && (StillLayer.isEmpty() || !StillLayer.isVisible()))
+        return false;
+    const QSize size = frame.isNull() ? StillLayer.picture().size() : frame.size();
+    QImage out(size, QImage::Format_RGB888);
+    QPainter painter(&out);
+    VideoLayer* layers[] = {&StillLayer, &DrawingLayer, &TopLayer};
+    paintVideoFrame(painter, out.rect(), frame, FlipMode, layers, 3);
+    painter.end();
+    bitmap = out;
+    return true;
+}
+
+bool TVideoCameraDS::VideoSnapShot(QImage& bitmap, int kind, int /*compareMode*/) {
+    if (GrabberOffline || kind == 1)
+        return GetStreamImage(bitmap);
+    if (!Connected)
+        return false;
+    frames_.take();
+    const QImage& frame = frames_.current();
+    if (frame.isNull())
+        return false;
+    QImage out;
+    if (!flipInto(frame, FlipMode, out))
+        return false;
+    bitmap = out;
+    return true;
+}
+
+bool TVideoCameraDS::SaveBmpFile(const QString& path, const QImage& bitmap) {
+    const FileResult r = writeBmpFile(path, bitmap);
+    if (!r)
+        platform::DiagnosticLog::append(QStringLiteral("Exception Error at SaveBmpFile: ") +
+                                        r.message);
+    return r.ok;
+}
+
+bool TVideoCameraDS::SaveJpgFile(const QString& path, const QImage& bitmap) {
+    const FileResult r = writeJpgFile(path, bitmap, JpegQuality);
+    if (!r)
+        platform::DiagnosticLog::append(QStringLiteral("Exception Error at SaveJpgFile: ") +
+                                        r.message);
+    return r.ok;
+}
+
+void TVideoCameraDS::SetCompressionQ(int quality) {
+    JpegQuality = std::clamp(quality, 1, 100);
+}
+
+bool TVideoCameraDS::DeleteFileA(const QString& path, bool toRecycleBin) {
+    const FileResult r = removeStillFile(path, toRecycleBin);
+    if (!r && QFileInfo::exists(path))
+        platform::DiagnosticLog::append(QStringLiteral("Delete Error: ") + r.message);
+    return r.ok;
+}
+
+} // namespace camera

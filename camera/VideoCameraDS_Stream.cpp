@@ -1,0 +1,275 @@
+// Connect and disconnect, format negotiation and the start and stop of the
+// stream (the "graph" the rest of the program speaks of).
+
+#include "camera/VideoCameraDS.h"
+
+#include "camera/CameraDialogs.h"
+#include "camera/PictureGeometry.h"
+#include "camera/PictureState.h"
+
+#include "lang/LangTexts.h"
+#include "platform/DiagnosticLog.h"
+#include "platform/MessageBox.h"
+
+namespace camera {
+
+namespace {
+void logLine(const QString& line) {
+    platform::DiagnosticLog::append(line);
+}
+QString sizeText(int w, int h) {
+    return QStringLiteral("%1*%2").arg(w).arg(h);
+}
+} // namespace
+
+bool TVideoCameraDS::DeviceConnect() {
+    Connected = false;
+    if (!StopPreview() || !BuildPreviewGraph() || !StartPreview())
+        return false;
+    Connected = true;
+    emit connectionChanged(true);
+    return true;
+}
+
+void TVideoCameraDS::DeviceDisConnect() {
+    if (!Connected)
+        return;
+    StopPreview();
+    if (active_)
+        active_->close();
+    Connected = false;
+    LiveSource = false;
+    liveSourceForCallback_ = false;
+    frames_.clear();
+    view_->update();
+    emit connectionChanged(false);
+}
+
+bool TVideoCameraDS::StopPreview() {
+    stopStreaming();
+    view_->update();
+    return true;
+}
+
+bool TVideoCameraDS::BuildPreviewGraph() {
+    if (SelectedDevice < 0 || size_t(SelectedDevice) >= listed_.size()) {
+        logLine(QStringLiteral("No device %1 to open").arg(SelectedDevice));
+        return false;
+    }
+    const Listed& chosen = listed_[size_t(SelectedDevice)];
+    if (active_ && active_ != chosen.backend)
+        active_->close();
+    active_ = chosen.backend;
+    if (active_->isOpen())
+        active_->close(); // the selected device may differ from the open one
+    BackendResult r = active_->open(chosen.info);
+    if (!r) {
+        logLine(QStringLiteral("Open Error: ") + r.message);
+        return false;
+    }
+    controls_.attach(active_);
+    return true;
+}
+
+bool TVideoCameraDS::InitCapFilters() {
+    if (!active_ || !active_->isOpen())
+        return false;
+    const NegotiationResult n = negotiateFormat(*active_, MjpgPreview, remembered_);
+    if (n.fellBack)
+        logLine(QStringLiteral("SetFormat Error: %1; using the camera's format %2 instead")
+                    .arg(n.message, sizeText(n.format.width, n.format.height)));
+    if (!n.ok) {
+        logLine(QStringLiteral("SetFormat Error: ") + n.message);
+        return false;
+    }
+    remembered_ = n.remembered;
+    MjpgPreview = n.mjpgPreview;
+    streamFormat_ = n.format;
+    logLine(QStringLiteral("Set RES:") + sizeText(n.format.width, n.format.height));
+    applyPictureSize(n.format.width, n.format.height);
+    auto& pic = sharedPicture();
+    pic.GraphPictureWidth = n.format.width;
+    pic.GraphPictureHeight = n.format.height;
+    return true;
+}
+
+bool TVideoCameraDS::StartPreview() {
+    if (!InitCapFilters())
+        return false;
+    if (!startStreaming())
+        return false;
+    GetResolution();
+    auto& pic = sharedPicture();
+    pic.GraphPictureWidth = pic.PictureWidth;
+    pic.GraphPictureHeight = pic.PictureHeight;
+    SetFlipMode(FlipMode);
+    GraphKind = 0;
+    return true;
+}
+
+bool TVideoCameraDS::GetResolution() {
+    if (!active_ || !active_->isOpen())
+        return false;
+    streamFormat_ = active_->currentFormat();
+    if (streamFormat_.width <= 0 || streamFormat_.height <= 0)
+        return false;
+    applyPictureSize(streamFormat_.width, streamFormat_.height);
+    return true;
+}
+
+void TVideoCameraDS::applyPictureSize(int width, int height) {
+    auto& pic = sharedPicture();
+    pic.PictureWidth = pic.LivePictureWidth = width;
+    pic.PictureHeight = pic.LivePictureHeight = height;
+    pic.CameraResolution = QSize(width, height);
+    WideFormat = isWideFormat(width, height);
+    pic.WideFormat = WideFormat;
+}
+
+bool TVideoCameraDS::StopGraph() {
+    stopStreaming();
+    view_->update();
+    return true;
+}
+
+bool TVideoCameraDS::BuilderGraph() {
+    return active_ && active_->isOpen();
+}
+
+bool TVideoCameraDS::StartGraph() {
+    if (!startStreaming())
+        return false;
+    GetResolution();
+    auto& pic = sharedPicture();
+    // Either side changing is a new picture size (a same-width change, such
+    // as 1280x720 to 1280x960, moves every measurement too).
+    if (pic.PictureWidth != pic.GraphPictureWidth || pic.PictureHeight != pic.GraphPictureHeight) {
+        pic.GraphPictureWidth = pic.PictureWidth;
+        pic.GraphPictureHeight = pic.PictureHeight;
+        pic.PictureSizeChanged = true;
+    }
+    SetFlipMode(FlipMode);
+    GraphKind = 0;
+    return true;
+}
+
+bool TVideoCameraDS::startStreaming() {
+    if (!active_ || !active_->isOpen())
+        return false;
+    if (active_->isStreaming())
+        return true;
+    BackendResult r = active_->start(
+        [this](const RawFrame& f) { onCaptureFrame(f); },
+        [this] {
+            QMetaObject::invokeMethod(this, &TVideoCameraDS::handleUnplug, Qt::QueuedConnection);
+        },
+        [this] { onStillButton(); });
+    if (!r) {
+        logLine(QStringLiteral("Start Error: ") + r.message);
+        QString text = r.error == BackendError::NoBandwidth
+                           ? lang::text(QStringLiteral("NoUsbBandwidth_MsgBox"))
+                           : lang::text(QStringLiteral("CannotStartVideo_MsgBox"));
+        if (text.isEmpty())
+            text = r.message;
+        platform::ShowMessageBox(text, lang::text(QStringLiteral("AttentionTitle_MsgBox")),
+                                 platform::MsgButtons::Ok, platform::MsgIcon::Attention);
+        return false;
+    }
+    LiveSource = true;
+    liveSourceForCallback_ = true;
+    GrabberOffline = false;
+    return true;
+}
+
+void TVideoCameraDS::stopStreaming() {
+    liveSourceForCallback_ = false;
+    if (active_)
+        active_->stop();
+    // A frame may have been announced just before the stop; take it now so
+    // the hand-off never holds a stale notification.
+    takeNewestFrame();
+}
+
+void TVideoCameraDS::onCaptureFrame(const RawFrame& frame) {
+    if (!decoder_.decode(frame, frames_.writeBuffer()))
+        return; // damaged frame: the last good one stays on screen
+    if (frames_.publish())
+        QMetaObject::invokeMethod(this, &TVideoCameraDS::takeNewestFrame, Qt::QueuedConnection);
+}
+
+void TVideoCameraDS::onStillButton() {
+    if (!liveSourceForCallback_)
+        return;
+    bool expected = false;
+    StillTriggerPending.compare_exchange_strong(expected, true);
+}
+
+void TVideoCameraDS::handleUnplug() {
+    if (!active_ || !Connected)
+        return;
+    logLine(QStringLiteral("Camera lost while streaming"));
+    stopStreaming();
+    active_->close();
+    Connected = false;
+    LiveSource = false;
+    emit deviceLost();
+    emit connectionChanged(false);
+}
+
+bool TVideoCameraDS::SetFlipMode(int mode) {
+    if (!isValidFlipMode(mode))
+        return false;
+    FlipMode = mode;
+    view_->setFlipMode(mode);
+    view_->update();
+    return true;
+}
+
+void TVideoCameraDS::SetPreviewDefalutState(int item, bool on) {
+    if (item == 1)
+        MjpgPreview = on;
+}
+
+bool TVideoCameraDS::GetPreviewDefalutState(int item) const {
+    return item == 1 && MjpgPreview;
+}
+
+void TVideoCameraDS::SetPreviewFormat(uint32_t fourcc, int width, int height) {
+    remembered_ = {fourcc, width, height};
+}
+
+void TVideoCameraDS::GetPreviewFormat(uint32_t& fourcc, int& width, int& height) const {
+    fourcc = remembered_.fourcc;
+    width = remembered_.width;
+    height = remembered_.height;
+}
+
+bool TVideoCameraDS::VideoFormatDlg() {
+    if (!Connected || !active_)
+        return false;
+    StopGraph();
+    const StreamFormat before = active_->currentFormat();
+    const auto chosen = chooseFormat(this, active_->formats(), before);
+    bool applied = false;
+    if (chosen) {
+        BackendResult r = active_->setFormat(*chosen);
+        applied = bool(r);
+        if (!r) {
+            logLine(QStringLiteral("SetFormat Error: ") + r.message);
+            active_->setFormat(before);
+        }
+    }
+    const StreamFormat now = active_->currentFormat();
+    if (applied) {
+        MjpgPreview = mjpgPreviewSurvives(MjpgPreview, now.width, now.height);
+        // What the user picked is what the next connect should bring back.
+        if (!MjpgPreview)
+            remembered_ = {now.fourcc, now.width, now.height};
+    }
+    logLine(QStringLiteral("Get RES:") + sizeText(now.width, now.height));
+    // Whatever happened in the dialog, the preview runs again afterwards.
+    const bool restarted = BuilderGraph() && StartGraph();
+    return restarted && applied;
+}
+
+} // namespace camera

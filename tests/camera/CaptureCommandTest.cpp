@@ -1,0 +1,134 @@
+#include "camera/CaptureCommand.h"
+
+#include "camera/virtual/VirtualMicroscope.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <turbojpeg.h>
+
+#include <gtest/gtest.h>
+
+using namespace camera;
+
+namespace {
+
+struct CommandRun {
+    int code;
+    QString out, err;
+};
+
+CommandRun capture(CameraBackend& cam, CaptureRequest req) {
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = captureStill({&cam}, req, o, e);
+    o.flush();
+    e.flush();
+    return {code, out, err};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(CaptureCommand, WritesAValid1600x1200Jpeg) {
+    QTemporaryDir dir;
+    virt::VirtualMicroscope cam;
+    CaptureRequest req;
+    req.fourcc = kFourccMjpg;
+    req.size = QSize(1600, 1200);
+    req.path = dir.filePath(QStringLiteral("out.jpg"));
+    const CommandRun r = capture(cam, req);
+    ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), req.path);
+    const QByteArray jpeg = readAll(req.path);
+    tjhandle h = tjInitDecompress();
+    int w = 0, hgt = 0, sub = 0, cs = 0;
+    ASSERT_EQ(tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                  (unsigned long)jpeg.size(), &w, &hgt, &sub, &cs),
+              0);
+    std::vector<unsigned char> rgb(size_t(w) * size_t(hgt) * 3);
+    EXPECT_EQ(tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                            (unsigned long)jpeg.size(), rgb.data(), w, 0, hgt, TJPF_RGB, 0),
+              0);
+    tjDestroy(h);
+    EXPECT_EQ(w, 1600);
+    EXPECT_EQ(hgt, 1200);
+    EXPECT_FALSE(cam.isStreaming());
+    EXPECT_FALSE(cam.isOpen());
+}
+
+TEST(CaptureCommand, WritesAValid24BitBmpFromYuyv) {
+    QTemporaryDir dir;
+    virt::VirtualMicroscope cam;
+    CaptureRequest req;
+    req.fourcc = kFourccYuyv;
+    req.size = QSize(640, 480);
+    req.path = dir.filePath(QStringLiteral("out.BMP"));
+    const CommandRun r = capture(cam, req);
+    ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
+    const QByteArray bmp = readAll(req.path);
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+    EXPECT_EQ(uint8_t(bmp[28]), 24);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(bmp, "BMP"));
+    EXPECT_EQ(back.size(), QSize(640, 480));
+}
+
+TEST(CaptureCommand, FailuresExitNonZeroWithAMessageAndWriteNothing) {
+    QTemporaryDir dir;
+    struct Row {
+        const char* what;
+        int device;
+        uint32_t fourcc;
+        QSize size;
+        QString path;
+        int code;
+    };
+    const Row rows[] = {
+        {"unknown extension", 0, kFourccMjpg, QSize(640, 480), dir.filePath("a.png"), kExitUsage},
+        {"no such device", 3, kFourccMjpg, QSize(640, 480), dir.filePath("a.jpg"), kExitDevice},
+        {"size not offered", 0, kFourccMjpg, QSize(1024, 768), dir.filePath("a.jpg"), kExitDevice},
+        {"folder missing", 0, kFourccMjpg, QSize(640, 480), dir.filePath("x/y/a.jpg"), kExitWrite},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        virt::VirtualMicroscope cam;
+        CaptureRequest req;
+        req.device = row.device;
+        req.fourcc = row.fourcc;
+        req.size = row.size;
+        req.path = row.path;
+        const CommandRun r = capture(cam, req);
+        EXPECT_EQ(r.code, row.code);
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(row.path));
+    }
+    virt::VirtualMicroscope unplugged;
+    unplugged.unplug();
+    CaptureRequest req;
+    req.path = dir.filePath("b.jpg");
+    EXPECT_EQ(capture(unplugged, req).code, kExitDevice);
+}
+
+TEST(CaptureCommand, ListsIndexNameVidPidAndNode) {
+    virt::VirtualMicroscope cam;
+    QString out;
+    QTextStream o(&out);
+    EXPECT_EQ(listDevices({&cam}, o), kExitOk);
+    EXPECT_EQ(out, QStringLiteral("0\tKQ06 Virtual Microscope\tEB1A:5061\tvirtual:0\n"));
+}
+
+TEST(CaptureCommand, HeadlessEntryIgnoresOrdinaryStarts) {
+    char prog[] = "kq";
+    char flag[] = "--virtual-camera";
+    char* argv[] = {prog, flag, nullptr};
+    EXPECT_FALSE(runHeadlessCommand(2, argv).has_value());
+}

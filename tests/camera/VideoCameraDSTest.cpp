@@ -1,0 +1,314 @@
+#include "camera/VideoCameraDS.h"
+
+#include "camera/CameraDialogs.h"
+#include "camera/PictureState.h"
+#include "camera/virtual/VirtualMicroscope.h"
+
+#include "FakeCamera.h"
+
+#include "platform/DiagnosticLog.h"
+#include "platform/MessageBox.h"
+
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+using namespace camera;
+using testing_support::FakeCamera;
+using testing_support::waitFor;
+
+namespace {
+
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::ensureApp();
+        platform::setMessageBoxHandler(
+            [this](const QString& text, const QString&, platform::MsgButtons, platform::MsgIcon) {
+                messages.push_back(text);
+                return platform::MsgResult::Ok;
+            });
+        sharedPicture() = SharedPictureState{};
+        StillTriggerPending = false;
+    }
+    void TearDown() override {
+        setFormatChooser({});
+        platform::setMessageBoxHandler({});
+    }
+    FakeCamera* addFake() {
+        auto fake = std::make_unique<FakeCamera>();
+        FakeCamera* raw = fake.get();
+        cam.addBackend(std::move(fake));
+        return raw;
+    }
+    virt::VirtualMicroscope* addVirtual() {
+        auto v = std::make_unique<virt::VirtualMicroscope>();
+        auto* raw = v.get();
+        cam.addBackend(std::move(v));
+        return raw;
+    }
+    bool connectAndWait() {
+        if (!cam.SearchDevice() || !cam.DeviceConnect())
+            return false;
+        const uint64_t before = cam.framesShown();
+        return waitFor([&] { return cam.framesShown() > before; });
+    }
+    struct AppFirst {
+        AppFirst() { testing_support::ensureApp(); }
+    } appFirst_; // the widget below needs the application object
+    std::vector<QString> messages;
+    TVideoCameraDS cam;
+};
+
+QColor colourAt(const QImage& img, double fx, double fy) {
+    return img.pixelColor(int(fx * img.width()), int(fy * img.height()));
+}
+
+// Which quadrant colour (see quadrants()) lies at a point, by its strongest channel.
+char quadrantAt(const QImage& img, double fx, double fy) {
+    const QColor c = colourAt(img, fx, fy);
+    if (c.red() > 150 && c.green() > 150)
+        return 'Y';
+    if (c.red() > 150)
+        return 'R';
+    if (c.green() > 150)
+        return 'G';
+    return 'B';
+}
+
+} // namespace
+
+TEST_F(ComponentTest, DeviceListComesFromOneRecordListAndSelectsTheLastSupportedDevice) {
+    addVirtual();
+    addFake();
+    ASSERT_TRUE(cam.SearchDevice());
+    EXPECT_EQ(cam.DeviceCount, 2);
+    EXPECT_EQ(cam.DeviceName[0], QStringLiteral("KQ06 Virtual Microscope"));
+    EXPECT_EQ(cam.DeviceName[1], QStringLiteral("Fake KQ"));
+    EXPECT_EQ(cam.DeviceIndexMap[0], 0);
+    EXPECT_EQ(cam.DeviceIndexMap[1], 1);
+    EXPECT_EQ(cam.DeviceIndexMap[2], -1);
+    EXPECT_EQ(cam.SelectedDevice, 1);
+    EXPECT_EQ(cam.deviceInfo(1).node, QStringLiteral("fake:0"));
+    // The device opened is the one listed at the selected index.
+    cam.SetDeviceIndex(0);
+    ASSERT_TRUE(cam.DeviceConnect());
+    EXPECT_EQ(cam.backendOf(0)->isOpen(), true);
+    EXPECT_EQ(cam.backendOf(1)->isOpen(), false);
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, NoDevicesMeansNoSearchSuccessAndNoConnect) {
+    EXPECT_FALSE(cam.SearchDevice());
+    EXPECT_EQ(cam.DeviceCount, 0);
+    EXPECT_FALSE(cam.DeviceConnect());
+    EXPECT_FALSE(cam.Connected);
+}
+
+TEST_F(ComponentTest, ConnectShowsLiveFramesAndSetsThePictureSize) {
+    addVirtual();
+    cam.SetPreviewFormat(kFourccYuyv, 1280, 720);
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_TRUE(cam.Connected);
+    EXPECT_EQ(sharedPicture().PictureWidth, 1280);
+    EXPECT_EQ(sharedPicture().PictureHeight, 720);
+    EXPECT_EQ(sharedPicture().CameraResolution, QSize(1280, 720));
+    EXPECT_TRUE(cam.WideFormat);
+    EXPECT_TRUE(sharedPicture().WideFormat);
+    QImage snap;
+    ASSERT_TRUE(cam.VideoSnapShot(snap));
+    EXPECT_EQ(snap.size(), QSize(1280, 720));
+    EXPECT_EQ(snap.format(), QImage::Format_RGB888);
+    cam.DeviceDisConnect();
+    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.VideoSnapShot(snap));
+}
+
+TEST_F(ComponentTest, RefusedRememberedFormatFallsBackAndStillConnects) {
+    FakeCamera* fake = addFake();
+    fake->refusedSizes = {{128, 72}};
+    cam.SetPreviewFormat(kFourccYuyv, 128, 72);
+    platform::DiagnosticLog::clear();
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_EQ(sharedPicture().PictureWidth, 64);
+    uint32_t fourcc = 0;
+    int w = 0, h = 0;
+    cam.GetPreviewFormat(fourcc, w, h);
+    EXPECT_EQ(fourcc, kFourccYuyv);
+    EXPECT_EQ(w, 64); // the refused one is forgotten
+    EXPECT_EQ(h, 48);
+    EXPECT_TRUE(
+        platform::DiagnosticLog::lines().join('\n').contains(QStringLiteral("SetFormat Error")));
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, SnapshotAndScreenAgreeForEveryFlipMode) {
+    addFake();
+    ASSERT_TRUE(connectAndWait());
+    cam.videoView()->resize(200, 150);
+    struct Row {
+        int mode;
+        const char* corners; // top-left, top-right, bottom-left, bottom-right
+    };
+    for (const Row& r : {Row{0, "GRYB"}, Row{1, "YBGR"}, Row{2, "BYRG"}, Row{3, "RGBY"}}) {
+        SCOPED_TRACE(r.mode);
+        ASSERT_TRUE(cam.SetFlipMode(r.mode));
+        QImage snap;
+        ASSERT_TRUE(cam.VideoSnapShot(snap));
+        const QImage screen = cam.videoView()->grab().toImage();
+        const double at[4][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(quadrantAt(snap, at[i][0], at[i][1]), r.corners[i]) << "snapshot " << i;
+            EXPECT_EQ(quadrantAt(screen, at[i][0], at[i][1]), r.corners[i]) << "screen " << i;
+        }
+    }
+    EXPECT_FALSE(cam.SetFlipMode(4));
+    EXPECT_EQ(cam.FlipMode, 3);
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, LayersUsePureWhiteAsTheTransparentKey) {
+    addFake();
+    ASSERT_TRUE(connectAndWait());
+    cam.SetFlipMode(3);
+    QImage drawing(64, 48, QImage::Format_RGB888);
+    drawing.fill(QColor(255, 255, 255)); // transparent
+    for (int y = 0; y < 48; ++y)
+        for (int x = 32; x < 64; ++x)
+            drawing.setPixelColor(x, y, QColor(255, 255, 254)); // chosen white: visible
+    cam.DrawingLayer.setPicture(drawing);
+    QImage shown;
+    ASSERT_TRUE(cam.GetStreamImage(shown));
+    EXPECT_EQ(quadrantAt(shown, 0.1, 0.1), 'R');                 // video through the key
+    EXPECT_EQ(colourAt(shown, 0.9, 0.1), QColor(255, 255, 254)); // 0xFFFFFE stays
+    // A frozen still covers the video completely, white included.
+    QImage still(64, 48, QImage::Format_RGB888);
+    still.fill(Qt::white);
+    cam.StillLayer.setPicture(still);
+    cam.StillLayer.setVisible(true);
+    cam.DrawingLayer.clear();
+    ASSERT_TRUE(cam.GetStreamImage(shown));
+    EXPECT_EQ(colourAt(shown, 0.1, 0.1), QColor(Qt::white));
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, SameWidthSizeChangeRaisesPictureSizeChanged) {
+    FakeCamera* fake = addFake();
+    cam.SetPreviewFormat(kFourccYuyv, 128, 72);
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_FALSE(sharedPicture().PictureSizeChanged);
+    setFormatChooser([](const std::vector<FormatOption>&, const StreamFormat& cur) {
+        return std::optional<StreamFormat>(StreamFormat{cur.fourcc, 128, 96, cur.interval});
+    });
+    ASSERT_TRUE(cam.VideoFormatDlg());
+    EXPECT_TRUE(fake->isStreaming());
+    EXPECT_TRUE(sharedPicture().PictureSizeChanged);
+    EXPECT_EQ(sharedPicture().GraphPictureHeight, 96);
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, FormatDialogKeepsOrDropsMjpgPreviewAndAlwaysRestartsThePreview) {
+    struct Row {
+        const char* what;
+        std::optional<StreamFormat> choice;
+        bool mjpgAfter;
+        bool changed;
+    };
+    const Row rows[] = {
+        {"cancelled", std::nullopt, true, false},
+        {"kept at 1600x1200", StreamFormat{kFourccMjpg, 1600, 1200, {1, 30}}, true, false},
+        {"other size", StreamFormat{kFourccYuyv, 128, 96, {1, 30}}, false, true},
+        {"refused", StreamFormat{kFourccYuyv, 128, 72, {1, 30}}, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TVideoCameraDS c;
+        auto owned = std::make_unique<FakeCamera>();
+        FakeCamera* fake = owned.get();
+        fake->refusedSizes = {{128, 72}};
+        c.addBackend(std::move(owned));
+        c.SetPreviewDefalutState(1, true);
+        ASSERT_TRUE(c.SearchDevice());
+        ASSERT_TRUE(c.DeviceConnect());
+        ASSERT_EQ(c.streamFormat().width, 1600);
+        setFormatChooser(
+            [&](const std::vector<FormatOption>&, const StreamFormat&) { return r.choice; });
+        c.VideoFormatDlg();
+        EXPECT_TRUE(fake->isStreaming());
+        EXPECT_EQ(c.GetPreviewDefalutState(1), r.mjpgAfter);
+        uint32_t fourcc = 0;
+        int w = 0, h = 0;
+        c.GetPreviewFormat(fourcc, w, h);
+        if (r.changed) {
+            EXPECT_EQ(w, 128); // the chosen format is what the next connect brings back
+        }
+        c.DeviceDisConnect();
+    }
+}
+
+TEST_F(ComponentTest, UnplugMidStreamDisconnectsCleanly) {
+    FakeCamera* fake = addFake();
+    ASSERT_TRUE(connectAndWait());
+    int lost = 0;
+    QObject::connect(&cam, &TVideoCameraDS::deviceLost, [&] { ++lost; });
+    fake->unplugNow();
+    ASSERT_TRUE(waitFor([&] { return lost == 1; }));
+    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(fake->isOpen());
+    cam.DeviceDisConnect(); // a second disconnect is harmless
+}
+
+TEST_F(ComponentTest, VirtualMicroscopeUnplugMidStreamAndReconnectAfterReplug) {
+    auto* v = addVirtual();
+    ASSERT_TRUE(connectAndWait());
+    int lost = 0;
+    QObject::connect(&cam, &TVideoCameraDS::deviceLost, [&] { ++lost; });
+    v->unplug();
+    ASSERT_TRUE(waitFor([&] { return lost == 1; }));
+    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.SearchDevice());
+    v->replug();
+    ASSERT_TRUE(connectAndWait());
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, StillButtonRaisesThePendingFlagOnceForABurst) {
+    auto* v = addVirtual();
+    ASSERT_TRUE(connectAndWait());
+    v->pressStillButton();
+    ASSERT_TRUE(waitFor([] { return StillTriggerPending.load(); }));
+    v->pressStillButton();
+    waitFor([] { return false; }, 150);
+    EXPECT_TRUE(StillTriggerPending.exchange(false)); // consumed once
+    EXPECT_FALSE(StillTriggerPending.load());
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, ToolbarBindingsDriveTheCameraControls) {
+    FakeCamera* fake = addFake();
+    QSlider bar;
+    EXPECT_FALSE(cam.VideoProcAmp_tbCom(&bar, 0, 0)); // not connected
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_TRUE(cam.VideoProcAmp_tbCom(&bar, 0, 0));
+    EXPECT_EQ(bar.minimum(), -64);
+    EXPECT_EQ(bar.maximum(), 64);
+    bar.setValue(12);
+    ASSERT_TRUE(cam.VideoProcAmp_tbCom(&bar, 0, 1));
+    EXPECT_EQ(fake->ctrls[V4L2_CID_BRIGHTNESS].value, 12);
+    fake->ctrls[V4L2_CID_AUTO_WHITE_BALANCE].value = 0;
+    ASSERT_TRUE(cam.oneShotWhiteBalance(10));
+    EXPECT_EQ(fake->ctrls[V4L2_CID_AUTO_WHITE_BALANCE].value, 0);
+    EXPECT_GT(fake->ctrls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 4000);
+    cam.DeviceDisConnect();
+}
+
+TEST_F(ComponentTest, StillFilesThroughTheComponentReportFailure) {
+    QImage img(10, 10, QImage::Format_RGB888);
+    img.fill(Qt::red);
+    EXPECT_FALSE(cam.SaveBmpFile(QStringLiteral("/nonexistent-dir/a.bmp"), img));
+    EXPECT_FALSE(cam.SaveJpgFile(QStringLiteral("/nonexistent-dir/a.jpg"), img));
+    EXPECT_FALSE(cam.DeleteFileA(QStringLiteral("/nonexistent-dir/a.jpg"), false));
+    QImage none;
+    EXPECT_FALSE(cam.VideoSnapShot(none)); // nothing connected, nothing grabbed
+    EXPECT_TRUE(none.isNull());
+}
