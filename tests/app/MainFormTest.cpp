@@ -265,6 +265,22 @@ TEST_F(MainFormTest, AStoredWindowSizeOfNinetyNineStartsNormalAndIsSavedAsZero) 
     EXPECT_EQ(ini.value("Setting", "DefData.MainWindowsSize"), "0");
 }
 
+TEST_F(MainFormTest, MissingPicturesAndIconDoNotStopTheStart) {
+    const QByteArray assets = qgetenv("KQ_DATA_DIR");
+    QTemporaryDir empty;
+    qputenv("KQ_DATA_DIR", empty.path().toLocal8Bit());
+    {
+        app::TMainForm form(hooks, clock);
+        form.FormCreate();
+        EXPECT_FALSE(form.mainButton("Exit_Btn")->icon().isNull());
+        const QString log = platform::DiagnosticLog::lines().join('\n');
+        EXPECT_TRUE(log.contains("No program icon")) << log.toStdString();
+        EXPECT_TRUE(log.contains("Missing button picture")) << log.toStdString();
+        EXPECT_TRUE(form.close());
+    }
+    qputenv("KQ_DATA_DIR", assets);
+}
+
 TEST(LogoForm, ClosesOnTheFifthTickAndThenShowsTheMainWindow) {
     apptest::application();
     QWidget mainWindow;

@@ -329,6 +329,19 @@ TEST_F(SettingsStart, WithoutHomeTheProfileComesFromThePasswordDatabase) {
     EXPECT_NE(processState().DefData.User, user.home);
 }
 
+TEST_F(SettingsStart, AProfilePathLongerThan256BytesIsUsedWhole) {
+    QString longHome = user.dir.path();
+    while (longHome.size() < 300)
+        longHome += QStringLiteral("/a-rather-long-folder-name");
+    ASSERT_TRUE(QDir().mkpath(longHome));
+    qputenv("HOME", longHome.toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
+    start();
+    EXPECT_EQ(processState().DefData.User, longHome);
+    EXPECT_TRUE(processState().SettingsFile.startsWith(longHome + "/.local/share/"));
+    EXPECT_TRUE(QFile::exists(processState().SettingsFile));
+}
+
 TEST(PreviewFormatFromSettings, OnlyAWellFormedGuidGivesAFormat) {
     struct Case {
         const char* text;
