@@ -57,6 +57,12 @@ struct StreamFormat {
     bool operator==(const StreamFormat&) const = default;
 };
 
+// One choice of a menu control (for example the exposure modes).
+struct ControlMenuItem {
+    int32_t value = 0;
+    QString name;
+};
+
 // A picture control in V4L2 terms (ids are V4L2_CID_* values), whatever the
 // backend. `autoId` names the control's automatic switch, 0 when it has none.
 struct ControlInfo {
@@ -68,6 +74,7 @@ struct ControlInfo {
     int32_t defaultValue = 0;
     bool isBoolean = false;
     uint32_t autoId = 0;
+    std::vector<ControlMenuItem> menu; // menu controls: the values the device accepts
 };
 
 // A captured frame exactly as the device delivered it, valid only during the

@@ -22,6 +22,7 @@ constexpr uint32_t kMaxFormats = 64;
 constexpr uint32_t kMaxSizes = 256;
 constexpr uint32_t kMaxIntervals = 64;
 constexpr int kMaxControls = 512;
+constexpr int kMaxMenuItems = 64;
 // Consecutive failed dequeues (about two seconds) after which the device
 // counts as lost even without ENODEV.
 constexpr int kMaxConsecutiveErrors = 200;
@@ -366,6 +367,18 @@ std::vector<ControlInfo> V4l2Backend::controls() {
         c.step = std::max(q.step, 1);
         c.defaultValue = std::clamp(q.default_value, q.minimum, q.maximum);
         c.isBoolean = q.type == V4L2_CTRL_TYPE_BOOLEAN;
+        if (q.type == V4L2_CTRL_TYPE_MENU || q.type == V4L2_CTRL_TYPE_INTEGER_MENU) {
+            // Menus may have holes (UVC exposure offers 1 and 3 of 0..3).
+            for (int32_t i = q.minimum; i <= q.maximum && i - q.minimum < kMaxMenuItems; ++i) {
+                v4l2_querymenu m{};
+                m.id = q.id;
+                m.index = uint32_t(i);
+                if (io_->ioctl(VIDIOC_QUERYMENU, &m) != 0)
+                    continue;
+                c.menu.push_back({i, q.type == V4L2_CTRL_TYPE_MENU ? nameFrom(m.name, sizeof m.name)
+                                                                   : QString::number(m.value)});
+            }
+        }
         for (const AutoPair& p : kAutoPairs)
             if (p.control == q.id && present(p.autoSwitch))
                 c.autoId = p.autoSwitch;

@@ -1,5 +1,6 @@
 #include "camera/v4l2/Discovery.h"
 #include "camera/DeviceIdentity.h"
+#include "camera/DeviceWatcher.h"
 #include "camera/v4l2/StillButton.h"
 
 #include <linux/input.h>
@@ -141,4 +142,15 @@ TEST(StillButton, ReaderEndsWhenTheNodeGoesAway) {
 TEST(StillButton, NoUsbParentMeansNoButton) {
     EXPECT_TRUE(findStillButtonNode("").isEmpty());
     EXPECT_EQ(openStillButton("/sys/devices/nowhere"), -1);
+}
+
+TEST(DeviceWatcher, StopsPromptlyWhetherOrNotAnythingHappened) {
+    auto watcher = makeUdevDeviceWatcher();
+    std::atomic<int> calls{0};
+    if (!watcher->start([&] { ++calls; }))
+        GTEST_SKIP() << "no udev monitor in this environment";
+    watcher->stop(); // must return although no event ever arrives
+    watcher->stop();
+    EXPECT_TRUE(watcher->start([&] { ++calls; })); // restartable
+    watcher.reset();                               // and destroyed while running
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct DeviceState {
     v4l2_fract interval{1, 30};
     std::vector<v4l2_queryctrl> controls;
     std::map<uint32_t, int32_t> values;
+    std::map<uint32_t, std::map<int32_t, std::string>> menus;
     std::vector<int32_t> refusedExposureModes; // S_CTRL answers ERANGE for these
     int streamOnError = 0;
     uint32_t bufferLength = 4096;
@@ -197,6 +199,15 @@ public:
                     return 0;
                 }
             return EINVAL;
+        }
+        case VIDIOC_QUERYMENU: {
+            auto* m = static_cast<v4l2_querymenu*>(arg);
+            auto it = s_->menus.find(m->id);
+            if (it == s_->menus.end() || !it->second.count(int32_t(m->index)))
+                return EINVAL;
+            std::strncpy(reinterpret_cast<char*>(m->name), it->second[int32_t(m->index)].c_str(),
+                         sizeof m->name - 1);
+            return 0;
         }
         case VIDIOC_G_CTRL: {
             auto* c = static_cast<v4l2_control*>(arg);

@@ -168,6 +168,7 @@ TEST(V4l2BackendControls, QueryListsUsableControlsWithTheirAutoSwitches) {
         fake::control(V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", V4L2_CTRL_TYPE_INTEGER, 0, 250, 5,
                       0),
     };
+    rig.state->menus[V4L2_CID_EXPOSURE_AUTO] = {{1, "Manual Mode"}, {3, "Aperture Priority Mode"}};
     ASSERT_TRUE(rig.open());
     const std::vector<ControlInfo> controls = rig.backend.controls();
     std::map<uint32_t, ControlInfo> byId;
@@ -201,6 +202,12 @@ TEST(V4l2BackendControls, QueryListsUsableControlsWithTheirAutoSwitches) {
     EXPECT_EQ(temp.defaultValue, 4600);
     EXPECT_TRUE(byId[V4L2_CID_AUTO_WHITE_BALANCE].isBoolean);
     EXPECT_FALSE(byId[V4L2_CID_EXPOSURE_AUTO].isBoolean);
+    const std::vector<ControlMenuItem>& modes = byId[V4L2_CID_EXPOSURE_AUTO].menu;
+    ASSERT_EQ(modes.size(), 2u) << "only the modes the camera accepts";
+    EXPECT_EQ(modes[0].value, 1);
+    EXPECT_EQ(modes[1].value, 3);
+    EXPECT_EQ(modes[1].name, "Aperture Priority Mode");
+    EXPECT_TRUE(byId[V4L2_CID_BRIGHTNESS].menu.empty());
 }
 
 TEST(V4l2BackendControls, ValuesRoundTripAndAutoExposureFallsBackToTheOtherAutoMode) {
