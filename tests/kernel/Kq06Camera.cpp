@@ -111,7 +111,8 @@ void appendFrame(Bytes& d, uint8_t subtype, uint8_t index, const FrameSize& s) {
 Bytes configurationDescriptor() {
     Bytes d = {9, USB_DT_CONFIG, 0, 0, 2, 1, 0, 0x80, 250};
     // Interface association: VideoControl (0) and VideoStreaming (1).
-    d.insert(d.end(), {8, USB_DT_INTERFACE_ASSOCIATION, 0, 2, 0x0E, 0x03, 0x00, 2});
+    // No function name of its own, so the kernel names the camera by its product string.
+    d.insert(d.end(), {8, USB_DT_INTERFACE_ASSOCIATION, 0, 2, 0x0E, 0x03, 0x00, 0});
     d.insert(d.end(), {9, USB_DT_INTERFACE, 0, 0, 0, 0x0E, 0x01, 0x00, 0});
 
     const size_t vcStart = d.size();

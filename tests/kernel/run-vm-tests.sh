@@ -2,7 +2,7 @@
 # Runs test programs against real kernel camera drivers (vivid, and uvcvideo
 # bound to an emulated KQ06 USB camera) inside a throw-away virtual machine.
 #
-#   run-vm-tests.sh --cache DIR --camera BIN [--supp FILE] NAME=BIN[:ARGS]...
+#   run-vm-tests.sh --cache DIR --camera BIN --relay BIN [--supp FILE] NAME=BIN[:ARGS]...
 #
 # The kernel comes from Debian's linux-image-6.12-amd64 package (fetched with
 # apt-get download and cached); the initramfs holds busybox, the needed
@@ -20,12 +20,14 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=""
 camera=""
+relay=""
 supp=""
 tests=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --cache) cache=$2; shift 2 ;;
     --camera) camera=$2; shift 2 ;;
+    --relay) relay=$2; shift 2 ;;
     --supp) supp=$2; shift 2 ;;
     *) tests+=("$1"); shift ;;
     esac
@@ -45,8 +47,8 @@ skip() {
     exit 77
 }
 
-if [ -z "$cache" ] || [ -z "$camera" ] || [ ${#tests[@]} -eq 0 ]; then
-    say "usage: $0 --cache DIR --camera BIN [--supp FILE] NAME=BIN[:ARGS]..."
+if [ -z "$cache" ] || [ -z "$camera" ] || [ -z "$relay" ] || [ ${#tests[@]} -eq 0 ]; then
+    say "usage: $0 --cache DIR --camera BIN --relay BIN [--supp FILE] NAME=BIN[:ARGS]..."
     exit 2
 fi
 
@@ -133,7 +135,7 @@ for entry in "${wanted[@]}"; do
 done
 
 # ---------------------------------------------------------------- initramfs
-files=("$camera" "$here/vm-init.sh")
+files=("$camera" "$relay" "$here/vm-init.sh")
 [ -n "$supp" ] && files+=("$supp")
 for t in "${tests[@]}"; do
     spec=${t#*=}
@@ -181,8 +183,9 @@ if [ ! -f "$image" ]; then
     depmod -b "$stage" "$kver" 2>/dev/null || true
 
     cp "$camera" "$stage/tests/kq06_camera"
+    cp "$relay" "$stage/tests/kq_uevent_relay"
     : >"$stage/tests/list"
-    bins=("$camera")
+    bins=("$camera" "$relay")
     for t in "${tests[@]}"; do
         name=${t%%=*}
         spec=${t#*=}

@@ -24,6 +24,9 @@ export LSAN_OPTIONS="suppressions=/tests/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
 export HOME=/tmp XDG_DATA_HOME=/tmp/share KQ_KERNEL_VM=1
 
+# No udev daemon here: the relay hands kernel device events to libudev
+# listeners the way the daemon would.
+/tests/kq_uevent_relay >/tmp/relay.log 2>&1 &
 /tests/kq06_camera serve >/tmp/camera.log 2>&1 &
 echo "KQVM-READY $(cut -d' ' -f1 /proc/uptime)"
 
