@@ -102,11 +102,24 @@ JpegLayout scanJpegMarkers(std::span<const uint8_t> data) {
     return layout;
 }
 
-// Some cameras pad the entropy-coded data before the end marker; the picture
-// itself is complete then, so that one warning is not a reason to drop it.
+// Warnings about a frame whose picture is nevertheless complete: some
+// cameras pad the entropy-coded data before the end marker, others write
+// scan parameters a sequential decoder ignores. Every other warning (a
+// truncated frame, a bad Huffman code, a missing restart marker) means rows
+// of the picture are made up, and the frame is dropped.
+constexpr const char* kHarmlessWarnings[] = {
+    "extraneous bytes before marker 0xd9",
+    "Invalid SOS parameters for sequential JPEG",
+};
+
 bool isHarmlessWarning(tjhandle handle) {
     const char* text = tjGetErrorStr2(handle);
-    return text && std::strstr(text, "extraneous bytes before marker 0xd9");
+    if (!text)
+        return false;
+    for (const char* harmless : kHarmlessWarnings)
+        if (std::strstr(text, harmless))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -142,6 +142,20 @@ TEST(FrameDecoderMjpeg, DamagedFramesAreRejectedAndTheLastGoodPictureKept) {
     }
 }
 
+TEST(FrameDecoderMjpeg, PaddingBeforeTheEndMarkerStillShowsTheFrame) {
+    // Some cameras fill the end of the scan with zero bytes: the decoder
+    // warns, yet the picture is complete.
+    const auto good = encodeJpeg(testPicture(64, 48));
+    auto padded = good;
+    padded.insert(padded.end() - 2, 64, uint8_t(0));
+    FrameDecoder decoder;
+    QImage fromGood, fromPadded;
+    ASSERT_TRUE(decoder.decode(mjpgFrame(good, 64, 48), fromGood));
+    fromGood = fromGood.copy();
+    ASSERT_TRUE(decoder.decode(mjpgFrame(padded, 64, 48), fromPadded));
+    EXPECT_EQ(fromPadded, fromGood);
+}
+
 TEST(FrameDecoder, PictureHandedOutEarlierIsNeverOverwritten) {
     const auto first = encodeJpeg(testPicture(32, 16));
     QImage other = testPicture(32, 16);
