@@ -369,14 +369,16 @@ std::vector<ControlInfo> V4l2Backend::controls() {
         c.isBoolean = q.type == V4L2_CTRL_TYPE_BOOLEAN;
         if (q.type == V4L2_CTRL_TYPE_MENU || q.type == V4L2_CTRL_TYPE_INTEGER_MENU) {
             // Menus may have holes (UVC exposure offers 1 and 3 of 0..3).
-            for (int32_t i = q.minimum; i <= q.maximum && i - q.minimum < kMaxMenuItems; ++i) {
+            const int64_t last = std::min<int64_t>(q.maximum, int64_t(q.minimum) + kMaxMenuItems);
+            for (int64_t i = std::max(q.minimum, 0); i <= last; ++i) {
                 v4l2_querymenu m{};
                 m.id = q.id;
                 m.index = uint32_t(i);
                 if (io_->ioctl(VIDIOC_QUERYMENU, &m) != 0)
                     continue;
-                c.menu.push_back({i, q.type == V4L2_CTRL_TYPE_MENU ? nameFrom(m.name, sizeof m.name)
-                                                                   : QString::number(m.value)});
+                c.menu.push_back({int32_t(i), q.type == V4L2_CTRL_TYPE_MENU
+                                                  ? nameFrom(m.name, sizeof m.name)
+                                                  : QString::number(m.value)});
             }
         }
         for (const AutoPair& p : kAutoPairs)
