@@ -1,3 +1,4 @@
+#include "app/CameraHooks.h"
 #include "app/CommandLine.h"
 #include "app/LogoForm.h"
 #include "app/MainForm.h"
@@ -5,6 +6,7 @@
 #include "app/ProcessState.h"
 #include "app/StartupHooks.h"
 
+#include "camera/CaptureCommand.h"
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
 
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kq"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.5"));
 
+    // Scripted capture and the device list run without any window.
+    if (const auto exitCode = camera::runHeadlessCommand(argc, argv))
+        return *exitCode;
+
     // Parsed before any application object, so --help, --version and the
     // modes without windows work without a display.
     const app::CommandLineResult command = app::parseCommandLine(argumentsOf(argc, argv));
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
     app::processState().options = command.options;
     platform::DiagnosticLog::setMirrorToStderr(command.options.verbose);
 
+    app::registerStartupHooks(std::make_shared<app::CameraStartupHooks>());
     QApplication application(argc, argv);
     try {
         return runWindows(application);

@@ -1,0 +1,30 @@
+#pragma once
+
+// Puts the camera component into the main window: creates it in the video
+// host, hands it the stored preview format, searches the cameras and
+// connects or disconnects on the connect button.
+
+#include "app/StartupHooks.h"
+
+namespace camera {
+class TVideoCameraDS;
+}
+
+namespace app {
+
+class CameraStartupHooks : public StartupHooks {
+public:
+    void createVideoComponent(QWidget* videoHost) override;
+    void applyPreviewFormat(const PreviewFormat& format) override;
+    std::optional<bool> searchDevice() override;
+    bool connectClicked() override;
+    bool disconnectSequence() override;
+    bool releaseCameraComponent() override;
+
+    camera::TVideoCameraDS* component() const { return camera_; }
+
+private:
+    camera::TVideoCameraDS* camera_ = nullptr; // owned by the video host
+};
+
+} // namespace app
