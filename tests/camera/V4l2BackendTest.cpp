@@ -317,3 +317,24 @@ TEST(V4l2BackendStream, StartOnAClosedDeviceFails) {
     EXPECT_EQ(rig.backend.start(sink.frameSink(), sink.unplugSink(), {}).error,
               BackendError::NoDevice);
 }
+
+TEST(V4l2BackendSystem, RealDeviceAccessRefusesWhatIsNotACamera) {
+    V4l2Backend backend; // the real system calls
+    struct Case {
+        const char* node;
+        BackendError expected;
+    } cases[] = {
+        {"/dev/video-that-does-not-exist", BackendError::NoDevice},
+        {"/dev/null", BackendError::Io}, // opens, but answers no V4L2 query
+    };
+    for (const Case& c : cases) {
+        DeviceInfo d;
+        d.node = c.node;
+        const BackendResult r = backend.open(d);
+        EXPECT_EQ(r.error, c.expected) << c.node;
+        EXPECT_FALSE(r.message.isEmpty()) << c.node;
+        EXPECT_FALSE(backend.isOpen()) << c.node;
+        EXPECT_TRUE(backend.formats().empty());
+        EXPECT_TRUE(backend.controls().empty());
+    }
+}
