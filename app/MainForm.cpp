@@ -295,6 +295,7 @@ void TMainForm::UpdateActions() {
             b->setVisible(show);
     if (startPanel_)
         startPanel_->setVisible(!state.DeviceConnected);
+    showConnectState(state.DeviceConnected);
     runGuarded("updateActions", [&] {
         hooks_.updateActions(*this);
         return true;
@@ -302,6 +303,22 @@ void TMainForm::UpdateActions() {
     // A placeholder shows wherever its button is hidden.
     for (size_t i = 0; i < buttons_.size(); ++i)
         holders_[i]->setVisible(buttons_[i]->isHidden());
+}
+
+// The connect button shows what a click will do: "disconnect.bmp" and the
+// "DisConnect_Btn" hint while connected.
+void TMainForm::showConnectState(bool connected) {
+    if (connectShownConnected_ == connected)
+        return;
+    connectShownConnected_ = connected;
+    QAbstractButton* b = mainButton(QStringLiteral("Connect_Btn"));
+    if (!b)
+        return;
+    b->setIcon(mainButtonPicture(
+        connected ? QStringLiteral("disconnect.bmp") : QStringLiteral("connect.bmp"),
+        connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), false));
+    b->setToolTip(
+        lang::text(connected ? QStringLiteral("DisConnect_Btn") : QStringLiteral("Connect_Btn")));
 }
 
 void TMainForm::NNormal_ScreenClick() {

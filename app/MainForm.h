@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class QAbstractButton;
 class QAction;
@@ -62,6 +63,7 @@ private:
     void applyStoredWindowSize();
     void FormClose();
     void showFolderFailures(const QStringList& failures);
+    void showConnectState(bool connected);
 
     StartupHooks& hooks_;
     const platform::Clock& clock_;
@@ -84,6 +86,7 @@ private:
     QActionGroup* windowSizeGroup_ = nullptr;
     QTimer* idleTimer_ = nullptr;
 
+    std::optional<bool> connectShownConnected_;
     bool exitConfirmed_ = false;
     bool closed_ = false;
     bool languageChanged_ = false;

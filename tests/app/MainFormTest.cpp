@@ -265,6 +265,61 @@ TEST_F(MainFormTest, AStoredWindowSizeOfNinetyNineStartsNormalAndIsSavedAsZero) 
     EXPECT_EQ(ini.value("Setting", "DefData.MainWindowsSize"), "0");
 }
 
+TEST_F(MainFormTest, ButtonsFollowTheCameraState) {
+    app::TMainForm form(hooks, clock);
+    form.show();
+    struct Case {
+        bool found, connected, playing;
+        QStringList shown; // main buttons visible
+        bool startPanel;
+        const char* connectHint;
+    };
+    const Case cases[] = {
+        {false, false, false, {"PlayVideo_Btn", "Exit_Btn"}, true, "Connect the camera"},
+        {true,
+         false,
+         false,
+         {"Connect_Btn", "PlayVideo_Btn", "Exit_Btn"},
+         true,
+         "Connect the camera"},
+        {true,
+         true,
+         false,
+         {"Connect_Btn", "CaptureImage_Btn", "RecordVideo_Btn", "PlayVideo_Btn", "Exit_Btn"},
+         false,
+         "Disconnect the camera"},
+        {false,
+         false,
+         true,
+         {"CaptureImage_Btn", "PlayVideo_Btn", "Exit_Btn"},
+         true,
+         "Connect the camera"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.join(' ').toStdString());
+        processState().DeviceFound = c.found;
+        processState().DeviceConnected = c.connected;
+        processState().VideoPlaying = c.playing;
+        form.UpdateActions();
+        QStringList shown;
+        for (const char* name :
+             {"Connect_Btn", "CaptureImage_Btn", "SaveImage_Btn", "EditorImage_Btn",
+              "DelViewVideo_Btn", "RecordVideo_Btn", "PlayVideo_Btn", "ImageProcess_Btn",
+              "PrinterImage_Btn", "Exit_Btn"}) {
+            const bool visible = form.mainButton(QLatin1String(name))->isVisible();
+            if (visible)
+                shown << QLatin1String(name);
+            // The placeholder fills the place of a hidden button.
+            EXPECT_NE(form.findChild<QLabel*>(QLatin1String(name) + "_Holder")->isVisible(),
+                      visible)
+                << name;
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(form.findChild<QWidget*>("StartPanel")->isVisible(), c.startPanel);
+        EXPECT_EQ(form.mainButton("Connect_Btn")->toolTip(), c.connectHint);
+    }
+}
+
 TEST_F(MainFormTest, MissingPicturesAndIconDoNotStopTheStart) {
     const QByteArray assets = qgetenv("KQ_DATA_DIR");
     QTemporaryDir empty;
