@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 namespace app {
 
 namespace {
@@ -69,12 +71,19 @@ SettingsStartReport loadUserSettings(ProcessState& state, const platform::Clock&
     report.fileExisted = file.exists();
     if (report.fileExisted) {
         if (!file.open(QIODevice::ReadOnly)) {
-            // Unreadable but present: run on defaults and leave the file
-            // alone rather than overwrite what cannot be read.
-            platform::DiagnosticLog::append(QStringLiteral("Settings: cannot read %1: %2")
-                                                .arg(state.SettingsFile, file.errorString()));
+            // Moved aside rather than written over, so whatever it holds is
+            // still there once its rights are mended.
+            const QString aside = state.SettingsFile + QStringLiteral(".damaged");
+            const bool moved = ::rename(QFile::encodeName(state.SettingsFile).constData(),
+                                        QFile::encodeName(aside).constData()) == 0;
+            platform::DiagnosticLog::append(QStringLiteral("Settings: cannot read %1 (%2); %3")
+                                                .arg(state.SettingsFile, file.errorString(),
+                                                     moved ? QStringLiteral("moved to ") + aside
+                                                           : QStringLiteral("left in place")));
+            report.fileDamaged = true;
             state.DefData = defDataWhenNoFile(context);
-            report.problems << QStringLiteral("cannot read the settings file");
+            if (moved)
+                SysInfoUserSet(state);
             return report;
         }
         const QByteArray bytes = file.readAll();

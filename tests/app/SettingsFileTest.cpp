@@ -300,6 +300,21 @@ TEST_F(SettingsStart, AFileOfRandomBytesStartsWithDefaultsAndKeepsACopy) {
     }
 }
 
+TEST_F(SettingsStart, ASettingsFileThatCannotBeReadIsMovedAsideNotOverwritten) {
+    // A folder in the file's place cannot be read as a file, whoever runs
+    // the test.
+    ASSERT_TRUE(QDir().mkpath(user.settingsFile()));
+    QFile inside(user.settingsFile() + "/keep.txt");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("precious");
+    inside.close();
+
+    const app::SettingsStartReport report = start();
+    EXPECT_TRUE(report.fileDamaged);
+    EXPECT_EQ(stored("CSD_Setting", "DefData.CSD_ReadDelayIndex"), "2");
+    EXPECT_TRUE(QFile::exists(user.settingsFile() + ".damaged/keep.txt"));
+}
+
 TEST_F(SettingsStart, AFailedWriteIsShownAndLogged) {
     start();
     // A missing folder makes the write fail whatever the rights of the user
