@@ -1,5 +1,7 @@
 // Fonts and painting on images need a QGuiApplication; the offscreen
 // platform plugin gives one without a display.
+#include "TestData.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ namespace {
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        useBuiltProgramData();
         if (!QGuiApplication::instance()) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
             static int argc = 1;

@@ -1,3 +1,5 @@
+#include "TestData.h"
+
 #include "measure/Labels.h"
 #include "measure/ScaleUnits.h"
 #include "measure/Shapes.h"
@@ -259,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                 twoPoint(ST_3PointsFillet, {0, 0}, {100, 0}, {0, 100}),
                 options(6, false),
                 Millimetre,
-                {{"Angle(Ag)", "135.0", ""}}}));
+                {{"Angle(Ag)", "135.0", ""}}}),
+    KQ_NAMED_CASES);
 
 TEST(LabelPlacement, ByPosition) {
     const LabelAnchor line{{100, 50}, {150, 60}, {200, 70}, true};

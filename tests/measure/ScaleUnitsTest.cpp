@@ -1,3 +1,5 @@
+#include "TestData.h"
+
 #include "measure/ScaleUnits.h"
 
 #include <cmath>
@@ -156,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 100 mm over 300 px would be 213.33 mm: both axes scaled to the limit.
         CalibrationCase{"over the mm limit", Millimetre, 100, 300, 640, 480, 16500, 12375, true},
         // Would overflow a 32-bit count in micrometres.
-        CalibrationCase{"huge um", Micrometre, 16500000, 1, 2592, 1944, 16500000, 12375000, true}));
+        CalibrationCase{"huge um", Micrometre, 16500000, 1, 2592, 1944, 16500000, 12375000, true}),
+    KQ_NAMED_CASES);
 
 TEST(Calibration, ShortLinesNoLongerRaiseAClampedScale) {
     CalibrationInput in{Millimetre, 100, 300.6L, 0, 640, 480};

@@ -1,4 +1,6 @@
 #include "measure/SetRulerDlg.h"
+#include "TestData.h"
+
 #include "measure/NewScaleNameDlg.h"
 
 #include "lang/LangTexts.h"
@@ -28,6 +30,7 @@ namespace {
 class WidgetEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        useBuiltProgramData();
         static int argc = 1;
         static char name[] = "measure_ui_tests";
         static char* argv[] = {name, nullptr};

@@ -1,3 +1,5 @@
+#include "TestData.h"
+
 #include "measure/Shapes.h"
 
 #include "lang/LangTexts.h"
@@ -160,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"polygon aniso",
                   polyline(ST_Polygon, {{0, 0}, {80, 0}, {80, 100}, {0, 100}}),
                   kAniso,
-                  {{4.0}, {1.0}}}));
+                  {{4.0}, {1.0}}}),
+    KQ_NAMED_CASES);
 
 struct AngleCase {
     const char* name;
@@ -203,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
             "4-point 135 reads acute", ST_4PointsAngle, {0, 0}, {100, 0}, {0, 0}, {-100, 100}, 45},
         AngleCase{"4-point parallel", ST_4PointsAngle, {0, 0}, {100, 0}, {0, 50}, {300, 50}, 0},
         AngleCase{"4-point antiparallel", ST_4PointsAngle, {0, 0}, {100, 0}, {300, 50}, {0, 50}, 0},
-        AngleCase{"4-point zero arm", ST_4PointsAngle, {0, 0}, {100, 0}, {50, 50}, {50, 50}, -1}));
+        AngleCase{"4-point zero arm", ST_4PointsAngle, {0, 0}, {100, 0}, {50, 50}, {50, 50}, -1}),
+    KQ_NAMED_CASES);
 
 TEST(DegenerateShapes, GiveNoValue) {
     EXPECT_TRUE(shapeValues(shape(ST_Line, {10.2f, 10.7f}, {10.9f, 10.1f}), kIso).empty());
