@@ -254,7 +254,7 @@ void TMainForm::buildMenu() {
         QAction* a = languageMenu->addAction(QString::fromLatin1(l.name));
         a->setObjectName(QLatin1String(l.menuItem));
         a->setCheckable(true);
-        a->setVisible(l.offered);
+        a->setVisible(lang::CheckLanguageExist(QString::fromLatin1(l.name)));
         languageGroup_->addAction(a);
         const QString name = QString::fromLatin1(l.name);
         connect(a, &QAction::triggered, this, [this, name] {

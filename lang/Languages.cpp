@@ -1,5 +1,7 @@
 #include "lang/Languages.h"
 
+#include "lang/LangTexts.h"
+
 #include <QByteArray>
 #include <array>
 
@@ -43,7 +45,7 @@ std::span<const LanguageInfo> languageTable() {
 bool CheckLanguageExist(const QString& name) {
     for (const LanguageInfo& l : kLanguages)
         if (name == QLatin1String(l.name))
-            return l.offered;
+            return l.offered && languageFileExists(name);
     return false;
 }
 
@@ -72,7 +74,7 @@ QString localeLanguageOf(const QString& posixLocale) {
         if (code != QLatin1String(candidate))
             continue;
         const LanguageInfo* l = byLocaleCode(code);
-        if (l && l->offered)
+        if (l && CheckLanguageExist(QString::fromLatin1(l->name)))
             return QString::fromLatin1(l->name);
     }
     return QStringLiteral("English");

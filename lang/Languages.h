@@ -20,7 +20,8 @@ struct LanguageInfo {
 std::span<const LanguageInfo> languageTable();
 
 // True exactly when `name` is one of the languages (case-sensitive) and it
-// is offered to the user.
+// is offered to the user: its menu item is not hidden and its language file
+// is installed, so choosing it never leaves the windows without texts.
 bool CheckLanguageExist(const QString& name);
 
 // The language identifier ("0407") of a POSIX locale name ("de_DE.UTF-8",

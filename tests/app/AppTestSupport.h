@@ -32,6 +32,46 @@ struct AskedMessage {
     platform::MsgIcon icon;
 };
 
+// The program's data folder for one test: the built English texts and
+// pictures, and a language file for each of `languages`.
+class TestAssets {
+public:
+    explicit TestAssets(const QStringList& languages = allLanguages()) {
+        saved_ = qgetenv("KQ_DATA_DIR");
+        const QString built = QStringLiteral(KQ_TEST_DATA_DIR);
+        QDir().mkpath(dir_.filePath("Lang"));
+        QFile::link(built + "/Bitmap", dir_.filePath("Bitmap"));
+        for (const QString& name : languages) {
+            const QString target = dir_.filePath("Lang/" + name + ".ini");
+            if (name == QLatin1String("English"))
+                QFile::copy(built + "/Lang/English.ini", target);
+            QFile f(target);
+            if (!f.exists() && f.open(QIODevice::WriteOnly))
+                f.write("[" + name.toUtf8() + "]\n");
+        }
+        qputenv("KQ_DATA_DIR", dir_.path().toLocal8Bit());
+    }
+    ~TestAssets() { qputenv("KQ_DATA_DIR", saved_); }
+
+    static QStringList allLanguages() {
+        return {"English",
+                "ChineseTraditional",
+                "ChineseSimplified",
+                "Japanese",
+                "German",
+                "Russian",
+                "Korean",
+                "Polish",
+                "Spanish",
+                "French",
+                "Portuguese"};
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+};
+
 class TestUser {
 public:
     TestUser() {
@@ -44,8 +84,6 @@ public:
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");
         qputenv("LANG", "en_US.UTF-8");
-        if (qEnvironmentVariableIsEmpty("KQ_DATA_DIR"))
-            qputenv("KQ_DATA_DIR", KQ_TEST_DATA_DIR);
         app::resetProcessState();
         platform::DiagnosticLog::clear();
         platform::setMessageBoxHandler([this](const QString& text, const QString& caption,
@@ -77,6 +115,7 @@ public:
         return f.readAll();
     }
 
+    TestAssets assets;
     QTemporaryDir dir;
     QString home;
     QString dataHome;

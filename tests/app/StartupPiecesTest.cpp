@@ -1,5 +1,7 @@
 // Command line and language choice.
 
+#include "AppTestSupport.h"
+
 #include "app/CommandLine.h"
 #include "lang/Languages.h"
 
@@ -48,6 +50,7 @@ TEST(CommandLine, OptionsAndTheirEnvironmentTwin) {
 }
 
 TEST(LocaleLanguage, OnlyExactOfferedLocalesChooseTheirLanguage) {
+    apptest::TestAssets assets;
     const std::pair<const char*, const char*> cases[] = {
         {"de_DE.UTF-8", "German"},
         {"de_DE@euro", "German"},
@@ -68,6 +71,7 @@ TEST(LocaleLanguage, OnlyExactOfferedLocalesChooseTheirLanguage) {
 }
 
 TEST(LocaleLanguage, LcAllWinsOverLcMessagesOverLang) {
+    apptest::TestAssets assets;
     qputenv("LANG", "fr_FR.UTF-8");
     qputenv("LC_MESSAGES", "de_DE.UTF-8");
     qputenv("LC_ALL", "ja_JP.UTF-8");
@@ -81,11 +85,20 @@ TEST(LocaleLanguage, LcAllWinsOverLcMessagesOverLang) {
 }
 
 TEST(CheckLanguageExist, ExactOfferedNamesOnly) {
+    apptest::TestAssets assets;
     EXPECT_TRUE(lang::CheckLanguageExist("English"));
     EXPECT_TRUE(lang::CheckLanguageExist("ChineseSimplified"));
     EXPECT_FALSE(lang::CheckLanguageExist("Portuguese"));
     EXPECT_FALSE(lang::CheckLanguageExist("english"));
     EXPECT_FALSE(lang::CheckLanguageExist(""));
+}
+
+TEST(CheckLanguageExist, ALanguageWithoutItsFileIsNotOffered) {
+    apptest::TestAssets assets({"English", "French"});
+    EXPECT_TRUE(lang::CheckLanguageExist("French"));
+    EXPECT_FALSE(lang::CheckLanguageExist("German"));
+    EXPECT_EQ(lang::localeLanguageOf("de_DE.UTF-8"), "English");
+    EXPECT_EQ(lang::localeLanguageOf("fr_FR.UTF-8"), "French");
 }
 
 } // namespace
