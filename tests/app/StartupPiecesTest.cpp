@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandLine.h"
+#include "app/StartupHooks.h"
 #include "lang/Languages.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,42 @@ TEST(CheckLanguageExist, ALanguageWithoutItsFileIsNotOffered) {
     EXPECT_FALSE(lang::CheckLanguageExist("German"));
     EXPECT_EQ(lang::localeLanguageOf("de_DE.UTF-8"), "English");
     EXPECT_EQ(lang::localeLanguageOf("fr_FR.UTF-8"), "French");
+}
+
+// One part's answers, for the hook list tests.
+class Part final : public app::StartupHooks {
+public:
+    std::optional<bool> found;
+    app::SaveOffer offer = app::SaveOffer::NothingToSave;
+    bool stopOk = true;
+    int stops = 0;
+    std::optional<bool> searchDevice() override { return found; }
+    app::SaveOffer whetherSaveImageMessage() override { return offer; }
+    bool stopWorkerThreads() override {
+        ++stops;
+        return stopOk;
+    }
+};
+
+TEST(StartupHookList, AnswersOfSeveralPartsCombine) {
+    auto a = std::make_shared<Part>();
+    auto b = std::make_shared<Part>();
+    app::StartupHookList list({a, b});
+
+    EXPECT_EQ(list.searchDevice(), std::nullopt) << "nobody searches";
+    a->found = false;
+    b->found = true;
+    EXPECT_EQ(list.searchDevice(), true) << "any part that finds a camera";
+    b->found = false;
+    EXPECT_EQ(list.searchDevice(), false);
+
+    EXPECT_EQ(list.whetherSaveImageMessage(), app::SaveOffer::NothingToSave);
+    b->offer = app::SaveOffer::SaveFailed;
+    EXPECT_EQ(list.whetherSaveImageMessage(), app::SaveOffer::SaveFailed);
+
+    a->stopOk = false;
+    EXPECT_FALSE(list.stopWorkerThreads());
+    EXPECT_EQ(b->stops, 1) << "a failing part does not keep the next from stopping";
 }
 
 } // namespace
