@@ -20,6 +20,9 @@ function(kq_add_test name)
                                              ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KQ_DATA_DIR=${KQ_RUNTIME_DIR}"
+        # One variable per property: a ";" inside ENVIRONMENT would be split
+        # into separate arguments on the way through test discovery.
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "KQ_DATA_DIR=set:${KQ_RUNTIME_DIR}"
         DISCOVERY_TIMEOUT 60)
 endfunction()
