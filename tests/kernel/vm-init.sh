@@ -34,7 +34,7 @@ failed=0
 while read -r name command; do
     echo "KQVM-BEGIN $name"
     # shellcheck disable=SC2086 # the command line carries its own arguments
-    /tests/$command </dev/null
+    timeout -s KILL 300 /tests/$command </dev/null
     rc=$?
     echo "KQVM-RESULT $name $rc $(cut -d' ' -f1 /proc/uptime)"
     [ "$rc" -eq 0 ] || failed=1
