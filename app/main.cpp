@@ -7,6 +7,7 @@
 #include "app/StartupHooks.h"
 
 #include "camera/CaptureCommand.h"
+#include "measure/MeasureStartupHooks.h"
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     platform::DiagnosticLog::setMirrorToStderr(command.options.verbose);
 
     app::registerStartupHooks(std::make_shared<app::CameraStartupHooks>());
+    app::registerStartupHooks(measure::makeMeasureStartupHooks());
     QApplication application(argc, argv);
     try {
         return runWindows(application);
