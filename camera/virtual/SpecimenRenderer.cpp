@@ -135,6 +135,31 @@ void buildLookUpTables(const SensorSettings& s, std::array<std::array<uint8_t, 2
     }
 }
 
+// The colour matrix folded into the tone tables: per pixel nine look-ups
+// and three adds instead of nine multiplies. mixed[out * 3 + in][v] is the
+// share of input channel `in` at tone `v` in output channel `out`.
+struct ColourTables {
+    static constexpr int kOffset = 2048;
+    int mixed[9][256];
+    uint8_t clamp[2 * kOffset + 256];
+};
+
+void buildColourTables(ColourMatrix cm, const std::array<std::array<uint8_t, 256>, 3>& lut,
+                       ColourTables& t) {
+    // Coefficients of at most 2.0 keep every sum of three shares inside the
+    // clamp table: |sum| <= 3 * 2 * 255 < kOffset.
+    for (int& c : cm.m)
+        c = std::clamp(c, -2048, 2048);
+    for (int o = 0; o < 3; ++o)
+        for (int i = 0; i < 3; ++i)
+            for (int v = 0; v < 256; ++v)
+                t.mixed[o * 3 + i][v] =
+                    (cm.m[size_t(o * 3 + i)] * lut[size_t(i)][size_t(v)]) / 1024 +
+                    (i == 0 ? ColourTables::kOffset : 0);
+    for (int k = 0; k < int(sizeof(t.clamp)); ++k)
+        t.clamp[k] = uint8_t(std::clamp(k - ColourTables::kOffset, 0, 255));
+}
+
 } // namespace
 
 double pixelsPerMillimetre(int width, double magnification) {
@@ -217,7 +242,11 @@ void SpecimenRenderer::render(const SensorSettings& s, int width, int height, QI
     std::array<std::array<uint8_t, 256>, 3> lut;
     buildLookUpTables(s, lut);
     const bool colourPass = s.saturation != 50 || s.hue != 0;
-    const ColourMatrix cm = colourPass ? hueSaturationMatrix(s.hue, s.saturation) : ColourMatrix{};
+    ColourTables tables;
+    if (colourPass)
+        buildColourTables(hueSaturationMatrix(s.hue, s.saturation), lut, tables);
+    const auto& mixed = tables.mixed;
+    const auto& clampTable = tables.clamp;
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = src.constScanLine(y);
         uint8_t* o = out.scanLine(y);
@@ -231,12 +260,11 @@ void SpecimenRenderer::render(const SensorSettings& s, int width, int height, QI
             }
             continue;
         }
-        const auto& m = cm.m;
         for (int x = 0; x < width; ++x) {
-            const int r = lut[0][in[0]], g = lut[1][in[1]], b = lut[2][in[2]];
-            o[0] = uint8_t(std::clamp((m[0] * r + m[1] * g + m[2] * b) >> 10, 0, 255));
-            o[1] = uint8_t(std::clamp((m[3] * r + m[4] * g + m[5] * b) >> 10, 0, 255));
-            o[2] = uint8_t(std::clamp((m[6] * r + m[7] * g + m[8] * b) >> 10, 0, 255));
+            const uint8_t r = in[0], g = in[1], b = in[2];
+            o[0] = clampTable[mixed[0][r] + mixed[1][g] + mixed[2][b]];
+            o[1] = clampTable[mixed[3][r] + mixed[4][g] + mixed[5][b]];
+            o[2] = clampTable[mixed[6][r] + mixed[7][g] + mixed[8][b]];
             in += 3;
             o += 3;
         }

@@ -179,6 +179,20 @@ TEST(VirtualMicroscope, ControlsChangeThePicture) {
     EXPECT_GT(qBlue(bg), qRed(bg));
     cam.setControl(V4L2_CID_WHITE_BALANCE_TEMPERATURE, kSettledWhiteBalance);
 
+    // Saturation 0 leaves grey; half a turn of hue makes the blue disc warm.
+    const double ppm = pixelsPerMillimetre(640, 1.0);
+    const QPoint disc(int(320 + 2.5 * ppm), int(240 - 1.2 * ppm));
+    ASSERT_TRUE(isCircleInk(base.pixel(disc)));
+    cam.setControl(V4L2_CID_SATURATION, 0);
+    const QRgb grey = cam.renderOnce().pixel(disc);
+    EXPECT_NEAR(qRed(grey), qBlue(grey), 2);
+    EXPECT_NEAR(qGreen(grey), qBlue(grey), 2);
+    cam.setControl(V4L2_CID_SATURATION, 50);
+    cam.setControl(V4L2_CID_HUE, 180);
+    const QRgb turned = cam.renderOnce().pixel(disc);
+    EXPECT_GT(qRed(turned), qBlue(turned));
+    cam.setControl(V4L2_CID_HUE, 0);
+
     // Away from best focus the picture is softer; the LED ring lights it.
     cam.setFocusPosition(kBestFocus + 250);
     EXPECT_LT(edgeEnergy(cam.renderOnce()), 0.7 * edgeEnergy(base));
