@@ -60,27 +60,6 @@ QPen previewPen(const QPen& pen) {
     return p;
 }
 
-// Two bars through A and B, perpendicular to AB and as long as AB.
-void EndBars(QPainter& p, FPoint a, FPoint b) {
-    const ld dx = static_cast<ld>(b.x) - a.x, dy = static_cast<ld>(b.y) - a.y;
-    if (dx == 0 && dy == 0)
-        return;
-    const QPointF n(static_cast<double>(-dy / 2), static_cast<double>(dx / 2));
-    p.drawLine(qp(a) - n, qp(a) + n);
-    p.drawLine(qp(b) - n, qp(b) + n);
-}
-
-// Two ticks of length 2k through A and B, perpendicular to AB.
-void EndTicks(QPainter& p, FPoint a, FPoint b, ld k) {
-    const ld dx = static_cast<ld>(b.x) - a.x, dy = static_cast<ld>(b.y) - a.y;
-    const ld l = std::sqrt(dx * dx + dy * dy);
-    if (l == 0)
-        return;
-    const QPointF n(static_cast<double>(-dy / l * k), static_cast<double>(dx / l * k));
-    p.drawLine(qp(a) - n, qp(a) + n);
-    p.drawLine(qp(b) - n, qp(b) + n);
-}
-
 void nodeCircle(QPainter& p, FPoint n) {
     p.drawEllipse(QRectF(n.x - 3, n.y - 3, 7, 7));
 }
@@ -638,6 +617,27 @@ const ShapeModel* const kModels[kShapeKindCount] = {
 
 } // namespace
 
+// Two bars through A and B, perpendicular to AB and as long as AB.
+void EndBars(QPainter& p, FPoint a, FPoint b) {
+    const ld dx = static_cast<ld>(b.x) - a.x, dy = static_cast<ld>(b.y) - a.y;
+    if (dx == 0 && dy == 0)
+        return;
+    const QPointF n(static_cast<double>(-dy / 2), static_cast<double>(dx / 2));
+    p.drawLine(qp(a) - n, qp(a) + n);
+    p.drawLine(qp(b) - n, qp(b) + n);
+}
+
+// Two ticks of length 2k through A and B, perpendicular to AB.
+void EndTicks(QPainter& p, FPoint a, FPoint b, long double k) {
+    const ld dx = static_cast<ld>(b.x) - a.x, dy = static_cast<ld>(b.y) - a.y;
+    const ld l = std::sqrt(dx * dx + dy * dy);
+    if (l == 0)
+        return;
+    const QPointF n(static_cast<double>(-dy / l * k), static_cast<double>(dx / l * k));
+    p.drawLine(qp(a) - n, qp(a) + n);
+    p.drawLine(qp(b) - n, qp(b) + n);
+}
+
 QString shapeCaption(int kind) {
     if (kind < 0 || kind >= kShapeKindCount)
         return {};
@@ -767,6 +767,30 @@ QPen shapePen(const ShapeData& s) {
     pen.setStyle(kStyles[style]);
     pen.setWidth(std::clamp(s.PenWidth, 1, 3));
     return pen;
+}
+
+std::optional<FPoint> circleCentre(const ShapeData& s) {
+    if (s.Kind == ST_2PointsCircle)
+        return kCircle2.centre(s);
+    if (s.Kind == ST_3PointsCircle)
+        return kCircle3.centre(s);
+    return std::nullopt;
+}
+
+void rememberCircleCentre(CurrentShapeState& state) {
+    if (const auto c = circleCentre(state.shape)) {
+        state.LastCircleCentre = *c;
+        state.HasLastCircleCentre = true;
+    }
+}
+
+void DrawAidLine(QImage& bitmap, float a, float b, float c, float d, const QPen& pen) {
+    if (bitmap.isNull() || bitmap.width() <= 0 || bitmap.height() <= 0)
+        return;
+    QPainter p(&bitmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(pen);
+    EndBars(p, {a, b}, {c, d});
 }
 
 void drawShape(QImage& bitmap, const ShapeData& s, const LabelOptions& o, bool preview) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -123,6 +124,20 @@ FPoint dsDrawLineShiftAction(const ShapeData& s, FPoint p, bool shift, int calib
 // (`swapArmed` re-arms on release); unless Shift is held P3 moves onto the
 // perpendicular bisector of the chord, keeping its distance and side.
 void dsChangeP1P2RedefineP3(ShapeData& s, bool ctrl, bool shift, bool& swapArmed);
+
+// Centre of a 2- or 3-point circle; nothing for other kinds, coincident
+// points or three collinear points.
+std::optional<FPoint> circleCentre(const ShapeData& s);
+// Records the centre of the circle just drawn; collinear points leave the
+// previous centre as it was.
+void rememberCircleCentre(CurrentShapeState& state);
+
+// Two bars through A and B, perpendicular to AB and as long as AB.
+void EndBars(QPainter& p, FPoint a, FPoint b);
+// Two ticks of length 2k through A and B, perpendicular to AB.
+void EndTicks(QPainter& p, FPoint a, FPoint b, long double k);
+// The bars of EndBars for (a, b)-(c, d) on a bitmap.
+void DrawAidLine(QImage& bitmap, float a, float b, float c, float d, const QPen& pen);
 
 // Pen of a shape (style 1..7, width 1..3, colour 0x00BBGGRR).
 QPen shapePen(const ShapeData& s);

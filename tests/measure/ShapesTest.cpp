@@ -469,3 +469,32 @@ TEST(Captions, FollowTheDrawStyleMenu) {
     for (int k = 1; k < kShapeKindCount; ++k)
         EXPECT_NE(shapeModel(k), nullptr);
 }
+
+TEST(CircleCentre, RememberedOnlyForARealCircle) {
+    CurrentShapeState state;
+    state.shape = shape(ST_3PointsCircle, {0, 0}, {200, 0}, {100, 100});
+    rememberCircleCentre(state);
+    EXPECT_TRUE(state.HasLastCircleCentre);
+    EXPECT_EQ(state.LastCircleCentre, (FPoint{100, 0}));
+    state.shape = shape(ST_3PointsCircle, {0, 0}, {50, 50}, {100, 100});
+    rememberCircleCentre(state);
+    EXPECT_EQ(state.LastCircleCentre, (FPoint{100, 0}));
+    state.shape = shape(ST_2PointsCircle, {10, 20}, {30, 20});
+    rememberCircleCentre(state);
+    EXPECT_EQ(state.LastCircleCentre, (FPoint{20, 20}));
+    EXPECT_FALSE(circleCentre(shape(ST_Line, {0, 0}, {1, 1})));
+}
+
+TEST(Drawing, AidLineBarsAreAsLongAsTheLine) {
+    QImage img(120, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    DrawAidLine(img, 50, 50, 90, 50, QPen(Qt::black));
+    // Vertical bars of length 40 centred on both ends; nothing between.
+    EXPECT_EQ(img.pixel(50, 31) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(50, 69) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(90, 40) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(50, 75) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.pixel(70, 50) & 0xFFFFFF, 0xFFFFFFu);
+    QImage empty;
+    DrawAidLine(empty, 0, 0, 10, 10, QPen(Qt::black));
+}
