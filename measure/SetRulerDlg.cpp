@@ -360,7 +360,6 @@ void TSetRulerDlg::showStateInControls() {
     AutoDetect_RB->setEnabled(s.DetectedMonitorWidthCm > 0);
     (s.MonitorWidthMode == 0 ? AutoDetect_RB : ManualAdjust_RB)->setChecked(true);
     Unit_CB->setCurrentIndex(s.MonitorWidthUnit);
-    monitorUnitShown_ = s.MonitorWidthUnit;
     mdh_CSE->setValue(monitorWidthSpinValue(s.MonitorWidthCm, s.MonitorWidthUnit));
     fillingControls_ = false;
     updateMonitorWidthLabels();
@@ -572,7 +571,6 @@ void TSetRulerDlg::Unit_CBChange() {
     mdh_CSE->setValue(
         monitorWidthSpinValue(library_.state().MonitorWidthEditCm, Unit_CB->currentIndex()));
     ignoreMonitorSpin_ = false;
-    monitorUnitShown_ = Unit_CB->currentIndex();
     updateMonitorWidthLabels();
     updateSaveButton();
 }

@@ -137,7 +137,6 @@ private:
     bool untickByProgram_ = false;
     bool fillingControls_ = false;
     bool ignoreMonitorSpin_ = false;
-    int monitorUnitShown_ = 0;
     QLabel* linkLabel_ = nullptr;
     std::vector<std::pair<QGroupBox*, QButtonGroup*>> groups_;
 };

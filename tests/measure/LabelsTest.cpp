@@ -291,3 +291,53 @@ TEST(LabelDrawing, ItemNoneWritesTheNumberAlone) {
     const int w4 = DrawTextA(p3, 10, QStringLiteral("[04]P"), 20, 3, 12.345L, 60, 0xFF0000);
     EXPECT_GT(w3, w4);
 }
+
+// Which values each item option of each family hands to the table.
+struct ItemCase {
+    int kind;
+    int LabelOptions::*option;
+    int item;
+    std::vector<const char*> infos;
+};
+
+TEST(LabelItems, EveryItemOfEveryFamily) {
+    lang::setCurrentLanguage(QStringLiteral("English"));
+    const ItemCase cases[] = {
+        {ST_Line, &LabelOptions::LineItem, 1, {"Length(L)"}},
+        {ST_AuxiliaryLine, &LabelOptions::LineItem, 1, {"Length(L)"}},
+        {ST_2PointsCircle, &LabelOptions::CircleItem, 1, {"Circumference(C)"}},
+        {ST_2PointsCircle, &LabelOptions::CircleItem, 2, {"Area(A)"}},
+        {ST_2PointsCircle, &LabelOptions::CircleItem, 3, {"Radius(R)"}},
+        {ST_2PointsCircle, &LabelOptions::CircleItem, 4, {"Diameter(D)"}},
+        {ST_Ellipse, &LabelOptions::EllipseItem, 1, {"Circumference(C)"}},
+        {ST_Ellipse, &LabelOptions::EllipseItem, 2, {"Area(A)"}},
+        {ST_Ellipse, &LabelOptions::EllipseItem, 3, {"Short Radius(sR)", "Long Radius(lR)"}},
+        {ST_Ellipse, &LabelOptions::EllipseItem, 4, {"Short Diameter(sD)", "Long Diameter(lD)"}},
+        {ST_Square, &LabelOptions::PolygonItem, 1, {"Perimeter(P)"}},
+        {ST_Rectangle, &LabelOptions::PolygonItem, 2, {"Area(A)"}},
+        {ST_Arc, &LabelOptions::ArcItem, 1, {"Arc Length(L)"}},
+        {ST_Arc, &LabelOptions::ArcItem, 2, {"Perimeter(P)"}},
+        {ST_Arc, &LabelOptions::ArcItem, 3, {"Area(A)"}},
+        {ST_Arc, &LabelOptions::ArcItem, 4, {"Radius(R)"}},
+        {ST_Arc, &LabelOptions::ArcItem, 5, {"Angle(Ag)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 1, {"Perimeter(P)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 2, {"Area(A)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 3, {"Arc Length(L)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 4, {"Chord Length(cL)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 5, {"Radius(R)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 6, {"Angle(Ag)"}},
+        {ST_Arch, &LabelOptions::ArchItem, 0, {}},
+        {ST_Ellipse, &LabelOptions::EllipseItem, 0, {}},
+    };
+    for (const ItemCase& c : cases) {
+        ShapeData s = twoPoint(c.kind, {0, 0}, {100, 60}, {50, -40});
+        LabelOptions o;
+        o.*c.option = c.item;
+        QImage img;
+        const auto rows = ShowDrawInfo(img, s, o, ScaleFactors{0.01f, 0.01f}, Millimetre);
+        ASSERT_EQ(rows.size(), c.infos.size()) << shapeCaption(c.kind).toStdString() << c.item;
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].Info, QString::fromLatin1(c.infos[i]))
+                << shapeCaption(c.kind).toStdString() << " item " << c.item;
+    }
+}
