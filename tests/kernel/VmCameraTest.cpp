@@ -443,6 +443,38 @@ TEST_F(Kq06Test, StreamsThePatternInOrder) {
     }
 }
 
+TEST_F(Kq06Test, PictureControlsCarryTheRangesTheCameraDeclares) {
+    ASSERT_TRUE(backend_.open(device_));
+    struct Row {
+        uint32_t id;
+        int32_t minimum, maximum, defaultValue;
+    };
+    // The processing unit's answers in Kq06Camera.cpp, read through uvcvideo.
+    const Row rows[] = {
+        {V4L2_CID_BRIGHTNESS, 0, 255, 128},
+        {V4L2_CID_CONTRAST, 0, 100, 50},
+        {V4L2_CID_SATURATION, 0, 200, 64},
+    };
+    const std::vector<camera::ControlInfo> controls = backend_.controls();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const auto info =
+            std::find_if(controls.begin(), controls.end(),
+                         [&](const camera::ControlInfo& c) { return c.id == row.id; });
+        ASSERT_NE(info, controls.end());
+        EXPECT_EQ(info->minimum, row.minimum);
+        EXPECT_EQ(info->maximum, row.maximum);
+        EXPECT_EQ(info->defaultValue, row.defaultValue);
+        int32_t value = -1;
+        ASSERT_TRUE(backend_.getControl(row.id, value));
+        EXPECT_EQ(value, row.defaultValue);
+        ASSERT_TRUE(backend_.setControl(row.id, row.maximum - 1));
+        ASSERT_TRUE(backend_.getControl(row.id, value));
+        EXPECT_EQ(value, row.maximum - 1);
+        backend_.setControl(row.id, row.defaultValue);
+    }
+}
+
 int queryXu(int fd, uint8_t selector, uint8_t query, std::vector<uint8_t>& data) {
     uvc_xu_control_query q{};
     q.unit = kq06emu::kExtensionUnitId;
