@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // How points are placed while a shape is drawn: node lists, the Shift
 // constraint of lines and the chord exchange of arcs.
