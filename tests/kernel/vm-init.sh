@@ -21,7 +21,7 @@ done </modules.load
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=/tests/lsan.supp:print_suppressions=0"
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen GTEST_COLOR=no
 export HOME=/tmp XDG_DATA_HOME=/tmp/share
 
 # No udev daemon here: the relay hands kernel device events to libudev
