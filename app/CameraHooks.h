@@ -17,6 +17,8 @@ public:
     void createVideoComponent(QWidget* videoHost) override;
     void applyPreviewFormat(const PreviewFormat& format) override;
     std::optional<bool> searchDevice() override;
+    // The component paints every frame itself, so the live view is always usable.
+    std::optional<bool> videoRendererUsable() override { return true; }
     bool connectClicked() override;
     bool disconnectSequence() override;
     bool releaseCameraComponent() override;

@@ -96,6 +96,21 @@ bool showSourceDialog(QWidget* parent, CameraBackend& backend) {
             form->addRow(c.name, check);
             continue;
         }
+        if (!c.menu.empty()) {
+            // A menu offers only its listed values; a slider would offer gaps.
+            auto* box = new QComboBox(&dialog);
+            for (const ControlMenuItem& item : c.menu) {
+                box->addItem(item.name, item.value);
+                if (item.value == value)
+                    box->setCurrentIndex(box->count() - 1);
+            }
+            QObject::connect(box, &QComboBox::currentIndexChanged, &dialog,
+                             [&backend, id = c.id, box](int index) {
+                                 backend.setControl(id, box->itemData(index).toInt());
+                             });
+            form->addRow(c.name, box);
+            continue;
+        }
         auto* slider = new QSlider(Qt::Horizontal, &dialog);
         slider->setRange(c.minimum, c.maximum);
         slider->setSingleStep(std::max(1, c.step));

@@ -9,7 +9,11 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QSlider>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -311,4 +315,27 @@ TEST_F(ComponentTest, StillFilesThroughTheComponentReportFailure) {
     QImage none;
     EXPECT_FALSE(cam.VideoSnapShot(none)); // nothing connected, nothing grabbed
     EXPECT_TRUE(none.isNull());
+}
+
+TEST_F(ComponentTest, SourceDialogIsBuiltFromTheReportedControls) {
+    FakeCamera* fake = addFake();
+    EXPECT_FALSE(cam.VideoSourceDlg()); // not connected
+    ASSERT_TRUE(connectAndWait());
+    int sliders = -1, checks = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        sliders = int(dialog->findChildren<QSlider*>().size());
+        const auto boxes = dialog->findChildren<QCheckBox*>();
+        checks = int(boxes.size());
+        for (QCheckBox* b : boxes)
+            b->setChecked(false); // both automatic switches to manual
+        dialog->reject();
+    });
+    ASSERT_TRUE(cam.VideoSourceDlg());
+    EXPECT_EQ(sliders, 4); // brightness, contrast, white balance, exposure
+    EXPECT_EQ(checks, 2);  // the two automatic switches
+    EXPECT_EQ(fake->ctrls[V4L2_CID_AUTO_WHITE_BALANCE].value, 0);
+    EXPECT_EQ(fake->ctrls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
+    cam.DeviceDisConnect();
 }
