@@ -564,4 +564,27 @@ TEST_F(Kq06Test, UnplugMidStreamIsCleanAndReplugReconnects) {
     EXPECT_EQ(after.errors(), std::vector<std::string>{});
 }
 
+TEST_F(Kq06Test, UnplugWhileIdleMakesEveryCallFailAsNoDevice) {
+    ASSERT_TRUE(backend_.open(device_));
+    signalCamera(kq06emu::kUnplugSignal);
+    ASSERT_TRUE(waitUntil([] { return !findDevice(isKq06); }, 20s));
+
+    const kq06emu::FrameSize size = kq06emu::kYuyvSizes[0];
+    const camera::BackendResult format =
+        backend_.setFormat({camera::kFourccYuyv, size.width, size.height, {1, 30}});
+    EXPECT_EQ(format.error, BackendError::NoDevice) << format.message.toStdString();
+    Collector c;
+    const camera::BackendResult started = backend_.start(c.sink(), c.unplugSink(), {});
+    EXPECT_EQ(started.error, BackendError::NoDevice) << started.message.toStdString();
+    EXPECT_FALSE(backend_.isStreaming());
+    int32_t value = 0;
+    EXPECT_FALSE(backend_.getControl(V4L2_CID_BRIGHTNESS, value));
+    EXPECT_FALSE(backend_.setControl(V4L2_CID_BRIGHTNESS, 10));
+    backend_.close();
+    EXPECT_FALSE(backend_.isOpen());
+
+    signalCamera(kq06emu::kPlugSignal);
+    EXPECT_TRUE(findDevice(isKq06, 60s)) << "camera not back after plugging it in";
+}
+
 } // namespace
