@@ -65,7 +65,15 @@ CommandLineResult parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(help)) {
         result.action = CommandLineAction::ExitSuccess;
         result.message =
-            parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kq"));
+            parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kq")) +
+            QStringLiteral(
+                "\nWithout a window:\n"
+                "  --list-devices                 Print index, name, VID:PID and node of\n"
+                "                                 each camera, then exit.\n"
+                "  --device <N> [--format MJPG|YUYV] [--size WxH] --capture <FILE>\n"
+                "                                 Connect camera N, save one still (.jpg or\n"
+                "                                 .bmp picks the file type), print its path\n"
+                "                                 and exit.\n");
         return result;
     }
     if (parser.isSet(version)) {

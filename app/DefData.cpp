@@ -71,7 +71,7 @@ const std::array<DefDataField, 34> kFields{{
     number("CSD_Setting", "CSD_ReadDelayIndex", &R::CSD_ReadDelayIndex, lit("2"), lit("10"), kI32Min, kI32Max),
     // 0x00BBGGRR: the top byte of a stored colour is always zero.
     number("SMI_Setting", "SMI_TextColor", &R::SMI_TextColor, lit("16711680"), lit("16711680"), 0, 0xFFFFFF),
-    number("SMI_Setting", "SMI_Precision", &R::SMI_Precision, lit("3"), lit("3"), 0, 15),
+    number("SMI_Setting", "SMI_Precision", &R::SMI_Precision, lit("3"), lit("3"), 0, 9),
     flag("SMI_Setting", "SMI_DisplayUnit", &R::SMI_DisplayUnit, "1", "1"),
     number("SMI_Setting", "SMI_Line", &R::SMI_Line, lit("1"), lit("1"), kI32Min, kI32Max),
     number("SMI_Setting", "SMI_Polygon", &R::SMI_Polygon, lit("1"), lit("1"), kI32Min, kI32Max),

@@ -48,6 +48,7 @@ TEST(CommandLine, OptionsAndTheirEnvironmentTwin) {
     qunsetenv("KQ_VIRTUAL_CAMERA");
     EXPECT_EQ(app::parseCommandLine({"kq", "--version"}).message, "kq 2.5");
     EXPECT_TRUE(app::parseCommandLine({"kq", "--help"}).message.contains("--virtual-camera"));
+    EXPECT_TRUE(app::parseCommandLine({"kq", "--help"}).message.contains("--capture"));
 }
 
 TEST(LocaleLanguage, OnlyExactOfferedLocalesChooseTheirLanguage) {
