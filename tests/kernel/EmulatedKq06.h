@@ -24,10 +24,12 @@ inline constexpr const char* kProduct = "KQ06 USB Microscope";
 inline constexpr const char* kSerial = "KQ06EMU0001";
 
 // The emulated camera program writes its process id here; tests unplug it
-// with SIGUSR1 and plug it back with SIGUSR2.
+// with SIGUSR1, plug it back with SIGUSR2 and press its still button with
+// SIGHUP.
 inline constexpr const char* kPidFile = "/tmp/kq06_camera.pid";
-inline constexpr int kUnplugSignal = 10; // SIGUSR1
-inline constexpr int kPlugSignal = 12;   // SIGUSR2
+inline constexpr int kUnplugSignal = 10;     // SIGUSR1
+inline constexpr int kPlugSignal = 12;       // SIGUSR2
+inline constexpr int kStillButtonSignal = 1; // SIGHUP
 
 // Unit and terminal ids in the camera's VideoControl descriptors.
 inline constexpr uint8_t kCameraTerminalId = 1;

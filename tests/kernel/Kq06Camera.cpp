@@ -11,8 +11,8 @@
 //
 //   kq06_camera serve    attach and serve until SIGTERM; SIGUSR1 unplugs the
 //                        camera (closes the USB/IP connection), SIGUSR2 plugs
-//                        it back in
-//   kq06_camera unplug | plug    signal the running camera
+//                        it back in, SIGHUP presses the still button
+//   kq06_camera unplug | plug | press    signal the running camera
 
 #include "EmulatedKq06.h"
 #include "Kq06Descriptors.h"
@@ -171,6 +171,8 @@ public:
     void connect(int sock) {
         sock_ = sock;
         bulk_.clear();
+        status_.clear();
+        statusPackets_.clear();
         resetStream();
     }
 
@@ -212,12 +214,34 @@ public:
             bulk_.push_back({seqnum, length});
             return true;
         }
+        if (ep == (kStatusEndpoint & 0x7f) && direction == 1) {
+            status_.push_back({seqnum, length});
+            return true;
+        }
         return reply(seqnum, -EPIPE, {});
     }
 
-    // Completes queued bulk transfers with video payloads when one is due.
-    // Returns how long to wait before the next frame may start (ms), or -1.
+    // A press and a release of the still button, as streaming-interface
+    // status packets (type 2, from interface 1, event 0 = button).
+    void pressStillButton() {
+        statusPackets_.push_back({0x02, 0x01, 0x00, 0x01});
+        statusPackets_.push_back({0x02, 0x01, 0x00, 0x00});
+    }
+
+    // Completes queued status transfers with pending button events, and
+    // queued bulk transfers with video payloads when one is due. Returns how
+    // long to wait before the next frame may start (ms), -1 for no limit, or
+    // -2 when the connection broke.
     int stream() {
+        while (!status_.empty() && !statusPackets_.empty()) {
+            const Urb urb = status_.front();
+            status_.pop_front();
+            Bytes packet = statusPackets_.front();
+            statusPackets_.pop_front();
+            packet.resize(std::min<size_t>(packet.size(), urb.length));
+            if (!reply(urb.seqnum, 0, packet))
+                return -2;
+        }
         while (!bulk_.empty()) {
             if (payloadPos_ >= payload_.size() && !zeroLengthDue_) {
                 const auto now = Clock::now();
@@ -293,11 +317,13 @@ private:
 
     bool unlink(uint32_t seqnum, uint32_t target) {
         int status = 0; // already completed
-        const auto it = std::find_if(bulk_.begin(), bulk_.end(),
-                                     [&](const Urb& u) { return u.seqnum == target; });
-        if (it != bulk_.end()) {
-            bulk_.erase(it);
-            status = -ECONNRESET;
+        for (std::deque<Urb>* queue : {&bulk_, &status_}) {
+            const auto it = std::find_if(queue->begin(), queue->end(),
+                                         [&](const Urb& u) { return u.seqnum == target; });
+            if (it != queue->end()) {
+                queue->erase(it);
+                status = -ECONNRESET;
+            }
         }
         Bytes m;
         putBe32(m, kRetUnlink);
@@ -524,6 +550,8 @@ private:
     uint8_t errorCode_ = 0;
     int sock_ = -1;
     std::deque<Urb> bulk_;
+    std::deque<Urb> status_;
+    std::deque<Bytes> statusPackets_;
     Bytes payload_;
     size_t payloadPos_ = 0;
     bool zeroLengthDue_ = false;
@@ -558,7 +586,7 @@ int plugIn() {
 int serve() {
     sigset_t mask;
     sigemptyset(&mask);
-    for (int s : {SIGTERM, SIGINT, kUnplugSignal, kPlugSignal})
+    for (int s : {SIGTERM, SIGINT, kUnplugSignal, kPlugSignal, kStillButtonSignal})
         sigaddset(&mask, s);
     sigprocmask(SIG_BLOCK, &mask, nullptr);
     const int sfd = signalfd(-1, &mask, SFD_CLOEXEC);
@@ -593,6 +621,9 @@ int serve() {
                 sock = plugIn();
                 if (sock >= 0)
                     camera.connect(sock);
+            } else if (si.ssi_signo == unsigned(kStillButtonSignal) && sock >= 0) {
+                logf("still button pressed");
+                camera.pressStillButton();
             } else if (si.ssi_signo == SIGTERM || si.ssi_signo == SIGINT) {
                 break;
             }
@@ -633,6 +664,8 @@ int main(int argc, char** argv) {
         return signalCamera(kUnplugSignal);
     if (cmd == "plug")
         return signalCamera(kPlugSignal);
-    std::fprintf(stderr, "usage: kq06_camera serve|unplug|plug\n");
+    if (cmd == "press")
+        return signalCamera(kStillButtonSignal);
+    std::fprintf(stderr, "usage: kq06_camera serve|unplug|plug|press\n");
     return 2;
 }

@@ -57,7 +57,7 @@ Bytes configurationDescriptor() {
     // Interface association: VideoControl (0) and VideoStreaming (1).
     // No function name of its own, so the kernel names the camera by its product string.
     d.insert(d.end(), {8, USB_DT_INTERFACE_ASSOCIATION, 0, 2, 0x0E, 0x03, 0x00, 0});
-    d.insert(d.end(), {9, USB_DT_INTERFACE, 0, 0, 0, 0x0E, 0x01, 0x00, 0});
+    d.insert(d.end(), {9, USB_DT_INTERFACE, 0, 0, 1, 0x0E, 0x01, 0x00, 0});
 
     const size_t vcStart = d.size();
     d.insert(d.end(), {13, 0x24, UVC_VC_HEADER});
@@ -83,11 +83,19 @@ Bytes configurationDescriptor() {
     put16(d, UVC_TT_STREAMING);
     d.insert(d.end(), {0, kExtensionUnitId, 0});
     set16(d, vcStart + 5, unsigned(d.size() - vcStart));
+    // Status interrupt endpoint: the still button reports through it.
+    d.insert(d.end(), {7, USB_DT_ENDPOINT, kStatusEndpoint, USB_ENDPOINT_XFER_INT});
+    put16(d, kStatusPacket);
+    d.push_back(8);
+    d.insert(d.end(), {5, 0x25, 0x03}); // class-specific interrupt endpoint
+    put16(d, kStatusPacket);
 
     d.insert(d.end(), {9, USB_DT_INTERFACE, 1, 0, 1, 0x0E, 0x02, 0x00, 0});
     const size_t vsStart = d.size();
+    // The trigger fields declare a general-purpose button the host handles,
+    // which is what makes uvcvideo create the still button's input device.
     d.insert(d.end(), {15, 0x24, UVC_VS_INPUT_HEADER, 2, 0, 0, kStreamingEndpoint, 0,
-                       kOutputTerminalId, 0, 0, 0, 1, 0, 0});
+                       kOutputTerminalId, 0, /*bTriggerSupport*/ 1, /*bTriggerUsage*/ 1, 1, 0, 0});
     // YUYV, then MJPEG, two sizes each.
     d.insert(d.end(), {27,
                        0x24,

@@ -13,6 +13,8 @@ using Bytes = std::vector<uint8_t>;
 
 inline constexpr uint8_t kStreamingEndpoint = 0x81; // bulk IN
 inline constexpr unsigned kBulkPacket = 512;
+inline constexpr uint8_t kStatusEndpoint = 0x82; // interrupt IN
+inline constexpr unsigned kStatusPacket = 16;
 inline constexpr uint8_t kYuyvFormatIndex = 1;
 inline constexpr uint8_t kMjpegFormatIndex = 2;
 

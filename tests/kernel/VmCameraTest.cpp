@@ -9,6 +9,7 @@
 #include "camera/DeviceWatcher.h"
 #include "camera/FrameDecoder.h"
 #include "camera/v4l2/Discovery.h"
+#include "camera/v4l2/StillButton.h"
 #include "camera/v4l2/V4l2Backend.h"
 
 #include <gtest/gtest.h>
@@ -562,6 +563,30 @@ TEST_F(Kq06Test, UnplugMidStreamIsCleanAndReplugReconnects) {
     EXPECT_TRUE(after.waitFrames(5, 30s));
     backend_.stop();
     EXPECT_EQ(after.errors(), std::vector<std::string>{});
+}
+
+TEST_F(Kq06Test, StillButtonPressesReachTheBackendOncePerPress) {
+    // uvcvideo turns the camera's button status packets into KEY_CAMERA on
+    // an input node under the same USB device.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !camera::v4l2::findStillButtonNode(device_.usbParent).isEmpty(); }, 20s))
+        << "no input node for the still button under " << device_.usbParent.toStdString();
+
+    ASSERT_TRUE(backend_.open(device_));
+    const kq06emu::FrameSize size = kq06emu::kYuyvSizes[1];
+    ASSERT_TRUE(backend_.setFormat({camera::kFourccYuyv, size.width, size.height, {1, 30}}));
+    std::atomic<int> presses{0};
+    Collector c;
+    ASSERT_TRUE(backend_.start(c.sink(), {}, [&] { ++presses; }));
+    ASSERT_TRUE(c.waitFrames(2, 30s));
+    for (int press = 1; press <= 2; ++press) {
+        signalCamera(kq06emu::kStillButtonSignal);
+        EXPECT_TRUE(waitUntil([&] { return presses >= press; }, 10s)) << "press " << press;
+        // The release that follows must not count as another press.
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(presses, press);
+    }
+    backend_.stop();
 }
 
 TEST_F(Kq06Test, UnplugWhileIdleMakesEveryCallFailAsNoDevice) {

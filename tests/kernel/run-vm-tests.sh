@@ -97,6 +97,7 @@ moddir="$kroot/lib/modules/$kver"
 # Modules to load, with their parameters; dependencies are added in load order.
 wanted=(
     "vivid n_devs=1 node_types=0x1 num_inputs=1"
+    "evdev"
     "uvcvideo"
     "vhci-hcd"
 )
