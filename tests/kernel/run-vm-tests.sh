@@ -110,7 +110,8 @@ module_path() {
         if (b == m) { print p; exit }
     }' "$moddir/modules.dep"
 }
-# Prints the dependencies of a module path, the one to load first first.
+# Prints the dependencies of a module path in load order (modprobe loads the
+# list modules.dep gives from its end).
 module_deps() {
     awk -v p="$1" -F': *' '$1 == p { n = split($2, d, " "); for (i = n; i >= 1; i--) print d[i]; exit }' \
         "$moddir/modules.dep"
