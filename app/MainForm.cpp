@@ -6,6 +6,7 @@
 
 #include "lang/LangTexts.h"
 #include "lang/Languages.h"
+#include "measure/Labels.h"
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/MessageBox.h"
@@ -96,6 +97,14 @@ TMainForm::TMainForm(StartupHooks& hooks, const platform::Clock& clock, QWidget*
     }
     if (QAction* a = findChild<QAction*>(QStringLiteral("SetMJPGPreview")))
         a->setChecked(state.DefData.MJPG_2M);
+
+    // Measurement labels start with the stored options, clamped to their ranges.
+    {
+        const DefDataRecord& d = state.DefData;
+        measure::CurrentLabelOptions = measure::labelOptionsFromSettings(
+            {d.SMI_TextColor, d.SMI_Precision, d.SMI_DisplayUnit, d.SMI_Line, d.SMI_Polygon,
+             d.SMI_Circle, d.SMI_Ellipse, d.SMI_Arc, d.SMI_Arch, d.SMI_DispInfoPosition});
+    }
 
     // 11. Stored preview format (camera default when damaged).
     const PreviewFormat format = previewFormatFromSettings(state.DefData);

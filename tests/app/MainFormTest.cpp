@@ -6,6 +6,7 @@
 #include "app/LogoForm.h"
 #include "app/MainForm.h"
 #include "app/UserSettings.h"
+#include "measure/Labels.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
@@ -263,6 +264,22 @@ TEST_F(MainFormTest, AStoredWindowSizeOfNinetyNineStartsNormalAndIsSavedAsZero) 
     form.close();
     const platform::IniFile ini = platform::IniFile::parse(user.settingsBytes());
     EXPECT_EQ(ini.value("Setting", "DefData.MainWindowsSize"), "0");
+}
+
+TEST_F(MainFormTest, StoredLabelOptionsReachTheMeasurementLabels) {
+    {
+        app::TMainForm first(hooks, clock);
+        processState().DefData.SMI_Precision = 7;
+        processState().DefData.SMI_Line = 0;
+        processState().DefData.SMI_TextColor = 0x00FF00;
+        ASSERT_TRUE(app::SysInfoUserSet(processState()));
+    }
+    app::resetProcessState();
+    app::TMainForm form(hooks, clock);
+    EXPECT_EQ(measure::CurrentLabelOptions.Precision, 7);
+    EXPECT_EQ(measure::CurrentLabelOptions.LineItem, 0);
+    EXPECT_EQ(measure::CurrentLabelOptions.TextColor, 0x00FF00u);
+    measure::CurrentLabelOptions = measure::LabelOptions{};
 }
 
 TEST_F(MainFormTest, ButtonsFollowTheCameraState) {
