@@ -316,7 +316,7 @@ QImage VirtualMicroscope::renderOnce() {
     if (!streaming_)
         renderer_.render(s, format.width, format.height, out);
     else {
-        SpecimenRenderer own;
+        SlideRenderer own;
         own.render(s, format.width, format.height, out);
     }
     return out;

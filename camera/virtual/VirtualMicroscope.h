@@ -6,7 +6,7 @@
 // replugged and have its still button pressed from tests.
 
 #include "camera/CameraBackend.h"
-#include "camera/virtual/SpecimenRenderer.h"
+#include "camera/virtual/SlideRenderer.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -83,7 +83,7 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
 
-    SpecimenRenderer renderer_; // used only by the capture thread (or renderOnce when idle)
+    SlideRenderer renderer_; // used only by the capture thread (or renderOnce when idle)
 };
 
 } // namespace camera::virt

@@ -1,6 +1,6 @@
 #include "camera/FrameDecoder.h"
 #include "camera/virtual/FrameEncoder.h"
-#include "camera/virtual/SpecimenRenderer.h"
+#include "camera/virtual/SlideRenderer.h"
 #include "camera/virtual/VirtualMicroscope.h"
 
 #include <linux/videodev2.h>

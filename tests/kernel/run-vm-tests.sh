@@ -140,8 +140,8 @@ done
 files=("$camera" "$relay" "$here/vm-init.sh")
 [ -n "$supp" ] && files+=("$supp")
 for t in "${tests[@]}"; do
-    spec=${t#*=}
-    files+=("${spec%%:*}")
+    entry=${t#*=}
+    files+=("${entry%%:*}")
 done
 for f in "${files[@]}"; do
     [ -f "$f" ] || { say "missing file $f (build the kernel test targets first)"; exit 1; }
@@ -190,10 +190,10 @@ if [ ! -f "$image" ]; then
     bins=("$camera" "$relay")
     for t in "${tests[@]}"; do
         name=${t%%=*}
-        spec=${t#*=}
-        bin=${spec%%:*}
+        entry=${t#*=}
+        bin=${entry%%:*}
         args=""
-        [ "$bin" != "$spec" ] && args=${spec#*:}
+        [ "$bin" != "$entry" ] && args=${entry#*:}
         cp "$bin" "$stage/tests/$(basename "$bin")"
         echo "$name $(basename "$bin") $args" >>"$stage/tests/list"
         bins+=("$bin")

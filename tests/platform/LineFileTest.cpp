@@ -10,7 +10,9 @@ TEST(LineFile, WritesUtf16LeBomAndCrLf) {
     ASSERT_TRUE(platform::writeLineFile(path, {"A", "@"}));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\xFF\xFE" "A\0\r\0\n\0@\0\r\0\n\0", 14));
+    EXPECT_EQ(f.readAll(), QByteArray("\xFF\xFE"
+                                      "A\0\r\0\n\0@\0\r\0\n\0",
+                                      14));
     EXPECT_EQ(platform::readLineFile(path), QStringList({"A", "@"}));
 }
 

@@ -52,7 +52,7 @@ inline constexpr int kSettledWhiteBalance = 5200;
 inline constexpr int kReferenceExposure = 156;
 inline constexpr int kReferenceLed = 60;
 
-class SpecimenRenderer {
+class SlideRenderer {
 public:
     // Renders the picture for `settings` at width x height into `out`
     // (RGB888, reused when the size matches).

@@ -1,4 +1,4 @@
-#include "camera/virtual/SpecimenRenderer.h"
+#include "camera/virtual/SlideRenderer.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -209,14 +209,14 @@ void drawSpecimen(QImage& target, double ppm) {
     }
 }
 
-const QImage& SpecimenRenderer::optics(const SensorSettings& s, int width, int height) {
+const QImage& SlideRenderer::optics(const SensorSettings& s, int width, int height) {
     if (width != opticsWidth_ || height != opticsHeight_ || s.zoom != opticsZoom_ ||
         s.focus != opticsFocus_ || s.sharpness != opticsSharpness_)
         rebuildOptics(s, width, height);
     return optics_;
 }
 
-void SpecimenRenderer::rebuildOptics(const SensorSettings& s, int width, int height) {
+void SlideRenderer::rebuildOptics(const SensorSettings& s, int width, int height) {
     if (optics_.width() != width || optics_.height() != height ||
         optics_.format() != QImage::Format_RGB888)
         optics_ = QImage(width, height, QImage::Format_RGB888);
@@ -235,7 +235,7 @@ void SpecimenRenderer::rebuildOptics(const SensorSettings& s, int width, int hei
     opticsSharpness_ = s.sharpness;
 }
 
-void SpecimenRenderer::render(const SensorSettings& s, int width, int height, QImage& out) {
+void SlideRenderer::render(const SensorSettings& s, int width, int height, QImage& out) {
     const QImage& src = optics(s, width, height);
     if (out.width() != width || out.height() != height || out.format() != QImage::Format_RGB888)
         out = QImage(width, height, QImage::Format_RGB888);
