@@ -11,7 +11,7 @@
 #include "camera/CameraBackend.h"
 #include "camera/VideoView.h"
 #include "camera/virtual/FrameEncoder.h"
-#include "camera/virtual/SpecimenRenderer.h"
+#include "camera/virtual/SlideRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -28,7 +28,7 @@ using namespace camera;
 namespace {
 
 QImage frame1600() {
-    virt::SpecimenRenderer r;
+    virt::SlideRenderer r;
     QImage out;
     virt::SensorSettings s;
     s.zoom = 250;
@@ -81,7 +81,7 @@ void BM_ViewPaint_BareDrawImage(benchmark::State& state) {
 BENCHMARK(BM_ViewPaint_BareDrawImage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_VirtualFrame_RenderAndEncode(benchmark::State& state) {
-    virt::SpecimenRenderer renderer;
+    virt::SlideRenderer renderer;
     virt::FrameEncoder encoder;
     virt::SensorSettings s;
     s.brightness = 10;
