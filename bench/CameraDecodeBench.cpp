@@ -6,6 +6,8 @@
 
 #include "camera/FrameDecoder.h"
 
+#include "bench/RatioReport.h"
+
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -166,63 +168,17 @@ void BM_Yuyv_Libswscale(benchmark::State& state) {
 BENCHMARK(BM_Yuyv_Libswscale)->Unit(benchmark::kMillisecond);
 
 // Keeps every run's time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With --benchmark_repetitions the median stands for the benchmark.
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[name] = r.GetAdjustedCPUTime();
-            else if (r.run_type == Run::RT_Iteration)
-                times[name] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times, medians;
-
-    double time(const std::string& name) const {
-        if (auto m = medians.find(name); m != medians.end())
-            return m->second;
-        auto t = times.find(name);
-        return t == times.end() ? 0.0 : t->second;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::RatioReporter reporter;
+    if (!bench::runBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    struct Ratio {
-        const char* what;
-        const char* ours;
-        const char* peer;
-        double target; // ours / peer must stay at or below this
-    } ratios[] = {
+    const bench::Ratio ratios[] = {
         {"MJPEG 1600x1200: FrameDecoder / tjDecompress2", "BM_Mjpeg_FrameDecoder",
          "BM_Mjpeg_BareTjDecompress2", 1.10},
         {"YUYV 1600x1200: FrameDecoder / libswscale", "BM_Yuyv_FrameDecoder", "BM_Yuyv_Libswscale",
          1.00},
     };
-    bool allMet = true;
-    std::printf("\n");
-    for (const Ratio& r : ratios) {
-        const double ours = reporter.time(r.ours), peer = reporter.time(r.peer);
-        if (ours <= 0 || peer <= 0)
-            continue;
-        const double ratio = ours / peer;
-        const bool met = ratio <= r.target;
-        allMet = allMet && met;
-        std::printf("%-50s %.3f  (target <= %.2f: %s)\n", r.what, ratio, r.target,
-                    met ? "met" : "NOT met");
-    }
-    return allMet ? 0 : 2;
+    return bench::reportRatios(reporter, ratios) ? 0 : 2;
 }

@@ -13,6 +13,8 @@
 #include "camera/virtual/FrameEncoder.h"
 #include "camera/virtual/SlideRenderer.h"
 
+#include "bench/RatioReport.h"
+
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -112,76 +114,19 @@ void BM_VirtualFrame_BareTjCompress2(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualFrame_BareTjCompress2)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[name] = r.GetAdjustedCPUTime() * unitToSeconds(r.time_unit);
-            else if (r.run_type == Run::RT_Iteration)
-                times[name] = r.GetAdjustedCPUTime() * unitToSeconds(r.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        if (auto m = medians.find(name); m != medians.end())
-            return m->second;
-        auto t = times.find(name);
-        return t == times.end() ? 0.0 : t->second;
-    }
-
-private:
-    static double unitToSeconds(benchmark::TimeUnit u) {
-        switch (u) {
-        case benchmark::kNanosecond:
-            return 1e-9;
-        case benchmark::kMicrosecond:
-            return 1e-6;
-        case benchmark::kMillisecond:
-            return 1e-3;
-        default:
-            return 1.0;
-        }
-    }
-    std::map<std::string, double> times, medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::RatioReporter reporter;
+    if (!bench::runBenchmarks(argc, argv, reporter))
         return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    struct Ratio {
-        const char* what;
-        const char* ours;
-        const char* peer;
-        double target;
-    } ratios[] = {
+    const bench::Ratio ratios[] = {
         {"View paint 1600x1200 -> 400x300: component / bare drawImage", "BM_ViewPaint_Component",
          "BM_ViewPaint_BareDrawImage", 2.0},
         {"Virtual frame 1600x1200 MJPG: render+encode / tjCompress2",
          "BM_VirtualFrame_RenderAndEncode", "BM_VirtualFrame_BareTjCompress2", 2.5},
     };
-    bool allMet = true;
-    std::printf("\n");
-    for (const Ratio& r : ratios) {
-        const double ours = reporter.seconds(r.ours), peer = reporter.seconds(r.peer);
-        if (ours <= 0 || peer <= 0)
-            continue;
-        const double ratio = ours / peer;
-        const bool met = ratio <= r.target;
-        allMet = allMet && met;
-        std::printf("%-62s %.3f  (target <= %.2f: %s)\n", r.what, ratio, r.target,
-                    met ? "met" : "NOT met");
-    }
+    bool allMet = bench::reportRatios(reporter, ratios);
     const double paint = reporter.seconds("BM_ViewPaint_Component");
     if (paint > 0)
         std::printf("%-62s %.3f ms\n", "View paint per frame", paint * 1e3);
