@@ -1,0 +1,68 @@
+#pragma once
+
+// The video-control toolbar of the main window: the four picture flips,
+// brightness, contrast and exposure with their track bars, and the one-push
+// white balance. Every control acts on the camera component the toolbar is
+// given; with no component, or a disconnected one, the controls do nothing.
+
+#include <QPointer>
+#include <QToolBar>
+
+#include <functional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QSlider;
+class QToolButton;
+
+namespace camera {
+class TVideoCameraDS;
+}
+
+namespace app {
+
+class VideoControlToolbar final : public QToolBar {
+    Q_OBJECT
+public:
+    using CameraSource = std::function<camera::TVideoCameraDS*()>;
+    // How long the camera is left on automatic white balance before its
+    // result is kept.
+    static constexpr int kWhiteBalanceSettleMs = 1000;
+
+    VideoControlToolbar(CameraSource camera, QWidget* parent);
+
+    // Idle-time rules: a track bar is usable while its button is down; the
+    // flips only when the video renderer is usable.
+    void updateControls(bool rendererUsable);
+    // Hints from the current language, "<control name>->Hint".
+    void applyHints();
+    // A new connection starts with the camera's own automatic settings, so
+    // the brightness, contrast and exposure buttons come up released.
+    void resetForNewConnection();
+
+    void setWhiteBalanceSettleMs(int ms) { whiteBalanceSettleMs_ = ms; }
+
+private:
+    QToolButton* addButton(const char* name, const QPixmap& icon, bool checkable);
+    QSlider* addTrackBar(const char* name);
+    void flipClicked(int mode);
+    void brightnessToggled(bool down);
+    void contrastToggled(bool down);
+    void exposureToggled(bool down);
+    void whiteBalanceClicked();
+
+    CameraSource camera_;
+    QButtonGroup* flips_ = nullptr;
+    QToolButton* brightness_ = nullptr;
+    QToolButton* contrast_ = nullptr;
+    QToolButton* exposure_ = nullptr;
+    QToolButton* whiteBalance_ = nullptr;
+    QSlider* brightnessBar_ = nullptr;
+    QSlider* contrastBar_ = nullptr;
+    QSlider* exposureBar_ = nullptr;
+    QWidget* panel_ = nullptr;
+    bool whiteBalanceRunning_ = false;
+    int whiteBalanceSettleMs_ = kWhiteBalanceSettleMs;
+};
+
+} // namespace app
