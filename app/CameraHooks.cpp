@@ -63,6 +63,14 @@ CameraStartupHooks::CameraStartupHooks(BackendFactory backends) : backends_(std:
         };
 }
 
+camera::TVideoCameraDS* CameraStartupHooks::component() const {
+    return camera_.data();
+}
+
+VideoControlToolbar* CameraStartupHooks::videoControlToolbar() const {
+    return videoControls_.data();
+}
+
 void CameraStartupHooks::createVideoComponent(QWidget* videoHost) {
     camera_ = new camera::TVideoCameraDS(videoHost);
     camera_->setObjectName(QStringLiteral("VideoCameraDS"));
@@ -101,12 +109,25 @@ void CameraStartupHooks::applyInterfaceDefaults(TMainForm& form) {
     videoControls_ = new VideoControlToolbar([this] { return component(); }, client);
     videoControls_->setGeometry(0, 364, 277, 36);
     videoControls_->hide();
+    // The band overlaps the gallery's top edge; the toolbars lie above it.
+    videoControls_->raise();
 
     modeToolbar_ = form.findChild<QToolBar*>(QStringLiteral("ChangeMode_ToolBar"));
+    if (modeToolbar_) {
+        modeToolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        // A fixed toolbar needs no grip, which leaves room for all five modes.
+        modeToolbar_->setMovable(false);
+        modeToolbar_->setStyleSheet(
+            QStringLiteral("QToolBar { spacing: 0px; padding: 0px; margin: 0px; }"
+                           " QToolButton { padding: 1px; margin: 0px; }"));
+        modeToolbar_->raise();
+    }
     for (const ModeToolbarRow& row : kModeToolbars)
-        if (QAction* a = modeButton(form, row.workMode))
+        if (QAction* a = modeButton(form, row.workMode)) {
+            a->setIcon(workModeIcon(row.workMode));
             QObject::connect(a, &QAction::triggered, &form,
                              [this, f = &form] { updateModeToolbars(*f); });
+        }
 }
 
 void CameraStartupHooks::bindMenuCommands(TMainForm& form) {

@@ -52,8 +52,8 @@ public:
     // "Video Sourec": the camera's own picture controls.
     void VideoSourceClick();
 
-    camera::TVideoCameraDS* component() const { return camera_.data(); }
-    VideoControlToolbar* videoControlToolbar() const { return videoControls_.data(); }
+    camera::TVideoCameraDS* component() const;
+    VideoControlToolbar* videoControlToolbar() const;
 
 private:
     void bindMenuCommands(TMainForm& form);

@@ -21,6 +21,10 @@ class TVideoCameraDS;
 
 namespace app {
 
+// The small picture of a work-mode button (0 compare, 1 cross, 2 video
+// control, 3 measure, 5 device control); blank for another mode.
+QPixmap workModeIcon(int workMode);
+
 class VideoControlToolbar final : public QToolBar {
     Q_OBJECT
 public:
