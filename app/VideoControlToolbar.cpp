@@ -295,11 +295,11 @@ void VideoControlToolbar::applyHints() {
     }
 }
 
+// A camera keeps its controls while plugged in, so one left on manual by the
+// last connection is put back the way a released button means.
 void VideoControlToolbar::resetForNewConnection() {
-    for (QToolButton* b : {brightness_, contrast_, exposure_}) {
-        const QSignalBlocker block(b);
+    for (QToolButton* b : {brightness_, contrast_, exposure_})
         b->setChecked(false);
-    }
     updateControls(flips_->buttons().first()->isEnabled());
 }
 

@@ -40,8 +40,9 @@ public:
     void updateControls(bool rendererUsable);
     // Hints from the current language, "<control name>->Hint".
     void applyHints();
-    // A new connection starts with the camera's own automatic settings, so
-    // the brightness, contrast and exposure buttons come up released.
+    // A new connection starts with the brightness, contrast and exposure
+    // buttons released and the camera at the settings that means (default
+    // brightness and contrast, automatic exposure).
     void resetForNewConnection();
 
     void setWhiteBalanceSettleMs(int ms) { whiteBalanceSettleMs_ = ms; }

@@ -16,8 +16,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QSlider>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -348,11 +350,29 @@ TEST_F(VideoControlsTest, ExposureButtonSwitchesBetweenManualAndAutomatic) {
     EXPECT_EQ(control(V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_APERTURE_PRIORITY);
     EXPECT_FALSE(bar->isEnabled());
 
-    // A new connection starts on automatic with the button up.
+    // The camera keeps manual exposure over a reconnect; the new connection
+    // starts with the button up and the camera back on automatic.
     button->click();
+    bar->setValue(1234);
     disconnectCamera();
     connectCamera();
     EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_EQ(control(V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_APERTURE_PRIORITY);
+}
+
+TEST_F(VideoControlsTest, SourceCommandOpensTheCameraControls) {
+    start();
+    connectCamera();
+    int sliders = -1;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        sliders = int(dialog->findChildren<QSlider*>().size());
+        dialog->reject();
+    });
+    action("VideoSource")->trigger();
+    EXPECT_GT(sliders, 0);
 }
 
 TEST_F(VideoControlsTest, WhiteBalanceOnePushWaitsWithoutBlockingAndEndsManual) {
