@@ -300,6 +300,13 @@ void VideoControlToolbar::applyHints() {
 void VideoControlToolbar::resetForNewConnection() {
     for (QToolButton* b : {brightness_, contrast_, exposure_})
         b->setChecked(false);
+    // The idle track bars show the new camera's ranges and values.
+    if (camera::TVideoCameraDS* cam = camera_()) {
+        using camera::PropertyFamily;
+        fitTrackBar(*cam, *brightnessBar_, PropertyFamily::VideoProcAmp, kProcBrightness);
+        fitTrackBar(*cam, *contrastBar_, PropertyFamily::VideoProcAmp, kProcContrast);
+        fitTrackBar(*cam, *exposureBar_, PropertyFamily::CameraControl, kCamExposure);
+    }
     updateControls(flips_->buttons().first()->isEnabled());
 }
 

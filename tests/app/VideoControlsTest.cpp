@@ -311,6 +311,9 @@ TEST_F(VideoControlsTest, BrightnessAndContrastTrackBarsDriveTheCamera) {
         ASSERT_TRUE(button && bar);
         form->UpdateActions();
         EXPECT_FALSE(bar->isEnabled());
+        // Idle, it already shows the camera's range and value.
+        EXPECT_EQ(bar->maximum(), r.maximum);
+        EXPECT_EQ(bar->value(), control(r.id));
         button->click();
         form->UpdateActions();
         ASSERT_TRUE(bar->isEnabled());
