@@ -1,45 +1,151 @@
 #!/usr/bin/env bash
-# Builds the scale-file reader harness with clang's libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer, then runs it.
-#   fuzz/build-and-run.sh [seconds]   (default 180)
-# Output and the corpus go to build/fuzz/; any crash input is left there.
+# Builds libFuzzer harnesses for the parsers of outside input with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, then runs them.
+#   fuzz/build-and-run.sh [seconds]                  the scale-file harness (default 180 s)
+#   fuzz/build-and-run.sh <harness|all> [seconds]    one harness, or each in turn
+#   fuzz/build-and-run.sh list                       the harness names
+# Binaries, corpora (build/fuzz/<harness>-corpus/) and any crashing input
+# (build/fuzz/<harness>-crash-*) go to build/fuzz/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/fuzz"
-seconds=${1:-180}
-mkdir -p "$out/corpus"
 
-qt_flags=$(pkg-config --cflags Qt6Core)
-qt_libs=$(pkg-config --libs Qt6Core)
-sources=(
-    "$top/fuzz/ScaleFileFuzz.cpp"
-    "$top/measure/ScaleFile.cpp"
-    "$top/measure/ScaleLibrary.cpp"
-    "$top/measure/ScaleUnits.cpp"
-    "$top/lang/LangTexts.cpp"
-    "$top/platform/AtomicFile.cpp"
-    "$top/platform/DiagnosticLog.cpp"
-    "$top/platform/IniFile.cpp"
-    "$top/platform/LineFile.cpp"
-    "$top/platform/Paths.cpp"
-    "$top/platform/TextCodec.cpp"
+harnesses=(scale_file camera_frame settings_file stage_reply)
+
+# Sources of each harness, relative to the top folder.
+declare -A sources=(
+    [scale_file]="fuzz/ScaleFileFuzz.cpp measure/ScaleFile.cpp measure/ScaleLibrary.cpp
+        measure/ScaleUnits.cpp lang/LangTexts.cpp platform/AtomicFile.cpp
+        platform/DiagnosticLog.cpp platform/IniFile.cpp platform/LineFile.cpp
+        platform/Paths.cpp platform/TextCodec.cpp"
+    [camera_frame]="fuzz/FrameDecoderFuzz.cpp camera/FrameDecoder.cpp camera/YuyvToRgb.cpp"
+    [settings_file]="fuzz/SettingsFileFuzz.cpp app/DefData.cpp platform/AtomicFile.cpp
+        platform/IniFile.cpp platform/LineFile.cpp platform/TextCodec.cpp"
+    [stage_reply]="fuzz/StageReplyFuzz.cpp stagectl/Protocol.cpp"
 )
-# shellcheck disable=SC2086
-clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=undefined -I"$top" $qt_flags "${sources[@]}" $qt_libs \
-    -o "$out/scale_file_fuzz"
+# pkg-config modules each links.
+declare -A packages=(
+    [scale_file]="Qt6Core"
+    [camera_frame]="Qt6Core Qt6Gui libturbojpeg"
+    [settings_file]="Qt6Core"
+    [stage_reply]=""
+)
+# Longest input libFuzzer makes.
+declare -A max_len=(
+    [scale_file]=8192
+    [camera_frame]=262144
+    [settings_file]=16384
+    [stage_reply]=80
+)
 
-# Seeds: a valid file of the three defaults plus one user record.
-if [ -z "$(ls -A "$out/corpus")" ]; then
+# Seed writers, called with the empty corpus folder.
+seed_scale_file() {
     printf '@Low[14.2cm,Non-contact]\r\n1\r\n0\r\n3000\r\n2250\r\n2\r\n2\r\n1\r\n1\r\n255\r\n0\r\n0\r\n0\r\n1\r\n3\r\n' \
-        > "$out/corpus/seed_one_record.txt"
+        > "$1/seed_one_record.txt"
     printf 'Mine\r\n4\r\n1\r\n2540\r\n1905\r\n1\r\n3\r\n0\r\n2\r\n65280\r\n1\r\n47,6\r\n1\r\n0\r\n2\r\n' \
-        > "$out/corpus/seed_user_record.txt"
+        > "$1/seed_user_record.txt"
+}
+seed_camera_frame() {
+    # Real JPEGs (one without Huffman tables) and YUYV frames, made by turbojpeg.
+    # shellcheck disable=SC2046
+    clang++ -std=c++20 -O1 $(pkg-config --cflags libturbojpeg) "$top/fuzz/FrameSeeds.cpp" \
+        $(pkg-config --libs libturbojpeg) -o "$out/camera_frame_seeds"
+    "$out/camera_frame_seeds" "$1"
+}
+seed_settings_file() {
+    cat > "$1/seed_settings.ini" <<'INI'
+[Initial]
+DefData.Init=1
+[ListPath]
+DefData.BmpPath=/tmp
+DefData.JpgPath=/nonexistent
+[Language]
+DefData.Language=English
+[Setting]
+DefData.MainWindowsSize=3
+[PhotoDate]
+DefData.TodayDate=20261212
+[PhotoNumber]
+DefData.BmpNumber=7
+DefData.JpgNumber=0x10
+[SMI_Setting]
+DefData.SMI_TextColor=$FF00
+DefData.SMI_Precision=12
+[FMT_Setting]
+DefData.FMT_Width=640
+DefData.FMT_Height=480
+DefData.FMT_MediaSubType={47504A4D-0000-0010-8000-00AA00389B71}
+INI
+    # A UTF-16LE file with its byte order mark, CR LF lines and a comment.
+    { printf '\xff\xfe'; printf '; kept\r\n[MI_Setting]\r\nDefData.MI_OutputFmt=-2\r\n' | iconv -f UTF-8 -t UTF-16LE; } \
+        > "$1/seed_utf16.ini"
+}
+seed_stage_reply() {
+    # Byte 0 picks the locale (odd: UTF-8), byte 1 the wide buffer size.
+    printf '\x00\x41QD47TW01' > "$1/seed_serial"
+    printf '\x01\x41  -2147483649xyz' > "$1/seed_number"
+    printf '\x01\x05\xc3\xa9\xe2\x82' > "$1/seed_cut_utf8"
+}
+
+build() {
+    local name=$1 flags="" libs="" src=()
+    if [ -n "${packages[$name]}" ]; then
+        # shellcheck disable=SC2086
+        flags=$(pkg-config --cflags ${packages[$name]})
+        # shellcheck disable=SC2086
+        libs=$(pkg-config --libs ${packages[$name]})
+    fi
+    for f in ${sources[$name]}; do src+=("$top/$f"); done
+    # shellcheck disable=SC2086
+    clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
+        -fno-sanitize-recover=undefined -I"$top" $flags "${src[@]}" $libs -o "$out/${name}_fuzz"
+}
+
+run() {
+    local name=$1 seconds=$2 corpus="$out/$1-corpus"
+    mkdir -p "$corpus"
+    if [ -z "$(ls -A "$corpus")" ]; then
+        "seed_$name" "$corpus"
+    fi
+    (
+        cd "$out"
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
+        "./${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/$name-" "$corpus"
+    )
+}
+
+target=${1:-scale_file}
+if [[ $target =~ ^[0-9]+$ ]]; then # the older form: seconds only
+    set -- scale_file "$target"
+    target=scale_file
+fi
+seconds=${2:-180}
+case $target in
+list)
+    printf '%s\n' "${harnesses[@]}"
+    exit 0
+    ;;
+all) chosen=("${harnesses[@]}") ;;
+*)
+    if [ -z "${sources[$target]+set}" ]; then
+        echo "unknown harness '$target'; one of: ${harnesses[*]} all" >&2
+        exit 2
+    fi
+    chosen=("$target")
+    ;;
+esac
+if ! [[ $seconds =~ ^[0-9]+$ ]]; then
+    echo "seconds must be a whole number, not '$seconds'" >&2
+    exit 2
 fi
 
-cd "$out"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
-./scale_file_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 corpus
+mkdir -p "$out"
+for name in "${chosen[@]}"; do
+    echo "== $name: building"
+    build "$name"
+    echo "== $name: running for $seconds s"
+    run "$name" "$seconds"
+done
