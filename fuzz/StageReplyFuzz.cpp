@@ -1,8 +1,11 @@
-// libFuzzer harness for the stage controller's reply handling: the bytes a
-// port delivers are cut and terminated as the port reader does, then read as
-// a step count and converted to wide text in the C or a UTF-8 locale. The
-// number must agree with strtoll saturated to 32 bits; the wide text must stay
-// inside its buffer, end in a zero, and give back plain ASCII unchanged.
+// libFuzzer harness for what the stage library reads from outside: the bytes
+// a port delivers are cut and terminated as the port reader does, then read
+// as a step count and converted to wide text in the C or a UTF-8 locale; the
+// same bytes serve as a port list from the environment. The number must agree
+// with strtoll saturated to 32 bits; the wide text must stay inside its
+// buffer, end in a zero, and give back plain ASCII unchanged; a port path must
+// be the list's entry, whole, or nothing.
+#include "stagectl/PortTable.h"
 #include "stagectl/Protocol.h"
 
 #include <climits>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -29,17 +33,46 @@ bool hasUtf8Locale() {
     return have;
 }
 
+// The `number`-th entry (from 1) of a colon-separated list, when it is usable.
+bool referencePortPath(const std::string& list, unsigned number, std::string& entry) {
+    if (number == 0)
+        return false;
+    std::size_t start = 0;
+    for (unsigned i = 1; i < number; ++i) {
+        start = list.find(':', start);
+        if (start == std::string::npos)
+            return false;
+        ++start;
+    }
+    const std::size_t end = list.find(':', start);
+    entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return !entry.empty() && entry.size() < stagectl::kMaxPortPath;
+}
+
+void checkPortList(const uint8_t* data, size_t size, unsigned number) {
+    const std::unique_ptr<char[]> list(new char[size + 1]);
+    std::memcpy(list.get(), data, size);
+    list[size] = '\0';
+    const std::unique_ptr<char[]> path(new char[stagectl::kMaxPortPath]);
+    std::string want;
+    const bool found = stagectl::portPathFromList(list.get(), number, path.get());
+    if (found != referencePortPath(list.get(), number, want) || (found && path.get() != want))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    // Byte 0: the locale; byte 1: the wide buffer's capacity.
+    // Byte 0: the locale (bit 0) and a port number; byte 1: the wide buffer's capacity.
+    const unsigned portNumber = (data[0] >> 1) % 40u;
     const bool utf8 = (data[0] & 1) != 0 && hasUtf8Locale();
     std::setlocale(LC_CTYPE, utf8 ? "C.UTF-8" : "C");
     const std::size_t capacity = 1 + data[1] % (stagectl::kMaxReply + 1);
     data += 2;
     size -= 2;
+    checkPortList(data, size, portNumber);
 
     // The port reader drops a reply longer than kMaxReply whole; a shorter
     // one arrives in a buffer of exactly its length plus the zero, so any

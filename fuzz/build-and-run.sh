@@ -21,7 +21,7 @@ declare -A sources=(
     [camera_frame]="fuzz/FrameDecoderFuzz.cpp camera/FrameDecoder.cpp camera/YuyvToRgb.cpp"
     [settings_file]="fuzz/SettingsFileFuzz.cpp app/DefData.cpp platform/AtomicFile.cpp
         platform/IniFile.cpp platform/LineFile.cpp platform/TextCodec.cpp"
-    [stage_reply]="fuzz/StageReplyFuzz.cpp stagectl/Protocol.cpp"
+    [stage_reply]="fuzz/StageReplyFuzz.cpp stagectl/Protocol.cpp stagectl/PortTable.cpp"
 )
 # pkg-config modules each links.
 declare -A packages=(
@@ -35,7 +35,7 @@ declare -A max_len=(
     [scale_file]=8192
     [camera_frame]=262144
     [settings_file]=16384
-    [stage_reply]=80
+    [stage_reply]=320
 )
 
 # Seed writers, called with the empty corpus folder.
@@ -81,10 +81,12 @@ INI
         > "$1/seed_utf16.ini"
 }
 seed_stage_reply() {
-    # Byte 0 picks the locale (odd: UTF-8), byte 1 the wide buffer size.
+    # Byte 0 picks the locale (odd: UTF-8) and a port number (the other
+    # bits), byte 1 the wide buffer size; the rest is the reply or port list.
     printf '\x00\x41QD47TW01' > "$1/seed_serial"
     printf '\x01\x41  -2147483649xyz' > "$1/seed_number"
     printf '\x01\x05\xc3\xa9\xe2\x82' > "$1/seed_cut_utf8"
+    printf '\x04\x41/dev/ttyUSB0:/dev/ttyACM1::/tmp/pty' > "$1/seed_port_list"
 }
 
 build() {
