@@ -25,9 +25,19 @@ QString executableDir() {
 
 } // namespace
 
+QString assetDirFor(const QString& executableFolder) {
+    // A build tree keeps the data beside the executable; an installed
+    // program keeps it in <prefix>/share/kq next to <prefix>/bin.
+    const QString installed = QDir::cleanPath(executableFolder + QStringLiteral("/../share/kq"));
+    if (!QFileInfo::exists(executableFolder + QStringLiteral("/Lang")) &&
+        QFileInfo::exists(installed + QStringLiteral("/Lang")))
+        return installed;
+    return executableFolder;
+}
+
 QString assetDir() {
     const QString forced = envPath("KQ_DATA_DIR");
-    return forced.isEmpty() ? executableDir() : forced;
+    return forced.isEmpty() ? assetDirFor(executableDir()) : forced;
 }
 
 QString assetPath(const QString& relative) {

@@ -8,6 +8,9 @@ namespace platform {
 // ("Lang/", "Bitmap/", "Sys/"). KQ_DATA_DIR overrides it, so test binaries
 // built elsewhere find the same files.
 QString assetDir();
+// The data folder for an executable in `executableFolder`: that folder
+// itself, or "../share/kq" beside it when the program is installed.
+QString assetDirFor(const QString& executableFolder);
 QString assetPath(const QString& relative);
 
 // The user's profile folder: $HOME, or the password database entry when
