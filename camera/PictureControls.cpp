@@ -48,23 +48,31 @@ int32_t autoSwitchOffValue(uint32_t autoId) {
 
 void PictureControls::attach(CameraBackend* backend) {
     backend_ = backend;
-    kept_.clear();
+    list_.reset();
+    readings_.clear();
 }
 
 void PictureControls::forget() {
-    kept_.clear();
+    readings_.clear();
+}
+
+const std::vector<ControlInfo>& PictureControls::controlList() {
+    static const std::vector<ControlInfo> kNone;
+    if (!backend_)
+        return kNone;
+    // Every connection attaches afresh, so the list kept is the open device's.
+    if (!list_)
+        list_ = backend_->controls();
+    return *list_;
 }
 
 std::optional<ControlInfo> PictureControls::range(PropertyFamily family, int property) {
     const uint32_t id = controlIdFor(family, property);
-    if (!backend_ || id == 0)
+    if (id == 0)
         return std::nullopt;
-    for (const ControlInfo& c : backend_->controls()) {
-        if (c.id == id) {
-            kept_[key(family, property)].range = c;
+    for (const ControlInfo& c : controlList())
+        if (c.id == id)
             return c;
-        }
-    }
     return std::nullopt;
 }
 
@@ -87,7 +95,7 @@ std::optional<PictureControls::Reading> PictureControls::read(PropertyFamily fam
         return std::nullopt;
     auto r = readControl(*info);
     if (r)
-        kept_[key(family, property)].reading = r;
+        readings_[key(family, property)] = *r;
     return r;
 }
 
@@ -111,10 +119,10 @@ bool PictureControls::write(PropertyFamily family, int property, int32_t value, 
 
 std::optional<PictureControls::Reading> PictureControls::lastReading(PropertyFamily family,
                                                                      int property) const {
-    auto it = kept_.find(key(family, property));
-    if (it == kept_.end())
+    auto it = readings_.find(key(family, property));
+    if (it == readings_.end())
         return std::nullopt;
-    return it->second.reading;
+    return it->second;
 }
 
 bool PictureControls::trackBarCommand(PropertyFamily family, int property, TrackBar& bar,

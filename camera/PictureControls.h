@@ -3,12 +3,13 @@
 // Picture settings in the property numbering the toolbar and settings use
 // (processing amplifier: brightness 0 ... gain 9; camera control: pan 0 ...
 // focus 6), carried out on the backend's V4L2-style controls and their
-// automatic switches. Each property keeps its own last range and reading.
+// automatic switches. Each property keeps its own last reading.
 
 #include "camera/CameraBackend.h"
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace camera {
 
@@ -38,7 +39,7 @@ public:
 class PictureControls {
 public:
     void attach(CameraBackend* backend); // nullptr when disconnected
-    void forget();                       // drop every kept range and reading
+    void forget();                       // drop every kept reading
 
     // Track bar operations: mode 0 set up, 1 moved, 2 reset to default.
     bool trackBarCommand(PropertyFamily family, int property, TrackBar& bar, int mode);
@@ -58,17 +59,17 @@ public:
     std::optional<Reading> lastReading(PropertyFamily family, int property) const;
 
 private:
-    struct Kept {
-        std::optional<ControlInfo> range;
-        std::optional<Reading> reading;
-    };
     static int key(PropertyFamily family, int property) {
         return (family == PropertyFamily::VideoProcAmp ? 0 : 100) + property;
     }
     std::optional<Reading> readControl(const ControlInfo& info);
+    const std::vector<ControlInfo>& controlList();
 
     CameraBackend* backend_ = nullptr;
-    std::map<int, Kept> kept_;
+    // The backend's controls, asked for once per attach: listing them
+    // walks every control and menu item of the driver.
+    std::optional<std::vector<ControlInfo>> list_;
+    std::map<int, Reading> readings_;
 };
 
 } // namespace camera

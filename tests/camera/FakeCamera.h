@@ -69,6 +69,7 @@ public:
     camera::StreamFormat current{camera::kFourccYuyv, 64, 48, {1, 30}};
     std::set<std::pair<int, int>> refusedSizes;
     bool opened = false;
+    int controlListings = 0; // calls of controls(): each walks every driver control
 
     struct Control {
         camera::ControlInfo info;
@@ -131,6 +132,7 @@ public:
         return {camera::BackendError::FormatRefused, QStringLiteral("not offered")};
     }
     std::vector<camera::ControlInfo> controls() override {
+        ++controlListings;
         std::vector<camera::ControlInfo> out;
         for (auto& [id, c] : ctrls)
             out.push_back(c.info);

@@ -68,6 +68,30 @@ TEST(PictureControls, TrackBarSetUpMoveAndReset) {
     EXPECT_EQ(cam.ctrls[V4L2_CID_BRIGHTNESS].value, 64);
 }
 
+// Dragging a track bar sends a command per step; listing the driver's
+// controls each time would make every step walk all of them.
+TEST(PictureControls, ControlsAreListedOncePerAttach) {
+    testing_support::FakeCamera cam;
+    PictureControls pc;
+    pc.attach(&cam);
+    Bar bar;
+    ASSERT_TRUE(pc.trackBarCommand(PropertyFamily::VideoProcAmp, kBrightness, bar, 0));
+    for (int step = 1; step <= 5; ++step) {
+        bar.pos = step;
+        ASSERT_TRUE(pc.trackBarCommand(PropertyFamily::VideoProcAmp, kBrightness, bar, 1));
+    }
+    ASSERT_TRUE(pc.autoCommand(PropertyFamily::CameraControl, kExposure, 1));
+    EXPECT_EQ(cam.controlListings, 1);
+    EXPECT_EQ(cam.ctrls[V4L2_CID_BRIGHTNESS].value, 5);
+
+    pc.attach(&cam); // a new connection lists them again
+    ASSERT_TRUE(pc.range(PropertyFamily::VideoProcAmp, kBrightness));
+    EXPECT_EQ(cam.controlListings, 2);
+
+    pc.attach(nullptr);
+    EXPECT_FALSE(pc.range(PropertyFamily::VideoProcAmp, kBrightness));
+}
+
 TEST(PictureControls, ExposureManualFromTheTrackBarThenResetToAutomatic) {
     testing_support::FakeCamera cam;
     PictureControls pc;
