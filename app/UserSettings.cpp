@@ -106,11 +106,13 @@ SettingsStartReport loadUserSettings(ProcessState& state, const platform::Clock&
 
 QString applyProfileAndLanguage(ProcessState& state) {
     DefDataRecord& d = state.DefData;
+    // Everything changed here goes to the file in one write.
+    QStringList changed;
     const QString profile = platform::profileDir();
     if (d.User != profile) {
         d.Init = false;
         d.User = profile;
-        writeDefDataKeys(state, {QStringLiteral("Init"), QStringLiteral("User")});
+        changed << QStringLiteral("Init") << QStringLiteral("User");
     }
     if (d.Init) {
         state.CurBmpPath = d.BmpPath;
@@ -118,13 +120,17 @@ QString applyProfileAndLanguage(ProcessState& state) {
         state.CurAviPath = d.AviPath;
         if (!lang::CheckLanguageExist(d.Language)) {
             d.Language = lang::GetLocaleLanguage();
-            writeDefDataKeys(state, {QStringLiteral("Language")});
+            changed << QStringLiteral("Language");
         }
     } else {
         d.Language = lang::GetLocaleLanguage();
         d.Init = true;
-        writeDefDataKeys(state, {QStringLiteral("Init"), QStringLiteral("Language")});
+        if (!changed.contains(QStringLiteral("Init")))
+            changed << QStringLiteral("Init");
+        changed << QStringLiteral("Language");
     }
+    if (!changed.isEmpty())
+        writeDefDataKeys(state, changed);
     return d.Language;
 }
 
