@@ -37,6 +37,15 @@ QImage asRgb888(const QImage& image) {
 // BMP and JPEG both cap at sizes a 32-bit header can describe.
 constexpr int kMaxSide = 65500;
 
+FileResult writeEncoded(const QString& path, const QByteArray& data) {
+    if (data.isEmpty())
+        return {false, QStringLiteral("There is no picture to save as %1").arg(path)};
+    QString error;
+    if (!platform::writeFileAtomically(path, data, &error))
+        return {false, error};
+    return {true, {}};
+}
+
 } // namespace
 
 QByteArray encodeBmp24(const QImage& image) {
@@ -78,13 +87,7 @@ QByteArray encodeBmp24(const QImage& image) {
 }
 
 FileResult writeBmpFile(const QString& path, const QImage& image) {
-    const QByteArray data = encodeBmp24(image);
-    if (data.isEmpty())
-        return {false, QStringLiteral("There is no picture to save as %1").arg(path)};
-    QString error;
-    if (!platform::writeFileAtomically(path, data, &error))
-        return {false, error};
-    return {true, {}};
+    return writeEncoded(path, encodeBmp24(image));
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality) {
@@ -108,13 +111,7 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
 }
 
 FileResult writeJpgFile(const QString& path, const QImage& image, int quality) {
-    const QByteArray data = encodeJpeg(image, quality);
-    if (data.isEmpty())
-        return {false, QStringLiteral("There is no picture to save as %1").arg(path)};
-    QString error;
-    if (!platform::writeFileAtomically(path, data, &error))
-        return {false, error};
-    return {true, {}};
+    return writeEncoded(path, encodeJpeg(image, quality));
 }
 
 namespace {
