@@ -20,53 +20,25 @@ struct IntField {
     int line;
     const char* name;
     int lo, hi;
+    int ScaleRecord::*field; // null for ShowMagnification, a flag
 };
 
 // Integer lines of a record, their ranges. Line 0 is the name, line 11 the
 // monitor width (a real number).
 const IntField kIntFields[] = {
-    {2, "Unit", 0, 3},
-    {3, "MmStepsH", 0, 16500},
-    {4, "MmStepsV", 0, 16500},
-    {5, "HorizontalPosition", 0, 3},
-    {6, "VerticalPosition", 0, 3},
-    {7, "HorizontalOrigin", 0, 2},
-    {8, "VerticalOrigin", 0, 2},
-    {9, "RulerColor", 0, 0xFFFFFF},
-    {10, "MonitorWidthMode", 0, 1},
-    {12, "MonitorWidthUnit", 0, 1},
-    {13, "ShowMagnification", 0, 1},
-    {14, "SavedImageMagnificationMode", 0, 3},
+    {2, "Unit", 0, 3, &ScaleRecord::Unit},
+    {3, "MmStepsH", 0, 16500, &ScaleRecord::MmStepsH},
+    {4, "MmStepsV", 0, 16500, &ScaleRecord::MmStepsV},
+    {5, "HorizontalPosition", 0, 3, &ScaleRecord::HorizontalPosition},
+    {6, "VerticalPosition", 0, 3, &ScaleRecord::VerticalPosition},
+    {7, "HorizontalOrigin", 0, 2, &ScaleRecord::HorizontalOrigin},
+    {8, "VerticalOrigin", 0, 2, &ScaleRecord::VerticalOrigin},
+    {9, "RulerColor", 0, 0xFFFFFF, &ScaleRecord::RulerColor},
+    {10, "MonitorWidthMode", 0, 1, &ScaleRecord::MonitorWidthMode},
+    {12, "MonitorWidthUnit", 0, 1, &ScaleRecord::MonitorWidthUnit},
+    {13, "ShowMagnification", 0, 1, nullptr},
+    {14, "SavedImageMagnificationMode", 0, 3, &ScaleRecord::SavedImageMagnificationMode},
 };
-
-int* intFieldRef(ScaleRecord& r, int line) {
-    switch (line) {
-    case 2:
-        return &r.Unit;
-    case 3:
-        return &r.MmStepsH;
-    case 4:
-        return &r.MmStepsV;
-    case 5:
-        return &r.HorizontalPosition;
-    case 6:
-        return &r.VerticalPosition;
-    case 7:
-        return &r.HorizontalOrigin;
-    case 8:
-        return &r.VerticalOrigin;
-    case 9:
-        return &r.RulerColor;
-    case 10:
-        return &r.MonitorWidthMode;
-    case 12:
-        return &r.MonitorWidthUnit;
-    case 14:
-        return &r.SavedImageMagnificationMode;
-    default:
-        return nullptr;
-    }
-}
 
 bool parseInteger(const QString& text, long long* value) {
     bool ok = false;
@@ -140,10 +112,10 @@ ScaleRecord ScaleRecord::fromLines(const QStringList& lines, qsizetype first,
             complain(f.name, text);
             continue;
         }
-        if (f.line == 13)
-            r.ShowMagnification = v != 0;
+        if (f.field)
+            r.*f.field = static_cast<int>(v);
         else
-            *intFieldRef(r, f.line) = static_cast<int>(v);
+            r.ShowMagnification = v != 0;
     }
     r.RulerColor = storedColor(r.RulerColor);
     long double width = 0;
