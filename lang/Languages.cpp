@@ -25,10 +25,6 @@ constexpr std::array<LanguageInfo, 11> kLanguages{{
     {"Portuguese", "Lang_Portuguese", "0816", "pt_PT", false},
 }};
 
-// The order in which the locale's identifier is matched against the table.
-constexpr std::array<const char*, 11> kLocaleMatchOrder{
-    "0404", "0804", "0411", "0407", "0419", "0412", "0415", "0c0a", "040c", "0816", "0409"};
-
 const LanguageInfo* byLocaleCode(const QString& code) {
     for (const LanguageInfo& l : kLanguages)
         if (code == QLatin1String(l.localeCode))
@@ -69,14 +65,10 @@ QString systemMessagesLocale() {
 }
 
 QString localeLanguageOf(const QString& posixLocale) {
-    const QString code = localeCodeOf(posixLocale).toLower();
-    for (const char* candidate : kLocaleMatchOrder) {
-        if (code != QLatin1String(candidate))
-            continue;
-        const LanguageInfo* l = byLocaleCode(code);
-        if (l && CheckLanguageExist(QString::fromLatin1(l->name)))
-            return QString::fromLatin1(l->name);
-    }
+    // A locale names at most one language; one without its file falls back.
+    const LanguageInfo* l = byLocaleCode(localeCodeOf(posixLocale).toLower());
+    if (l && CheckLanguageExist(QString::fromLatin1(l->name)))
+        return QString::fromLatin1(l->name);
     return QStringLiteral("English");
 }
 
