@@ -78,75 +78,48 @@ QString formatScaleLength(int unit, long double length) {
     return QString::fromLatin1(buf) + QString::fromLatin1(u.suffix);
 }
 
+namespace {
+
+// The state's counts and lengths of each unit, indexed by unit.
+struct UnitMembers {
+    int32_t ScaleState::*stepsH;
+    int32_t ScaleState::*stepsV;
+    float ScaleState::*lengthH;
+    float ScaleState::*lengthV;
+};
+const UnitMembers kUnitMembers[kUnitCount] = {
+    {&ScaleState::MmStepsH, &ScaleState::MmStepsV, &ScaleState::MmH, &ScaleState::MmV},
+    {&ScaleState::InchStepsH, &ScaleState::InchStepsV, &ScaleState::InchH, &ScaleState::InchV},
+    {&ScaleState::MicroStepsH, &ScaleState::MicroStepsV, &ScaleState::MicroH, &ScaleState::MicroV},
+    {&ScaleState::MilStepsH, &ScaleState::MilStepsV, &ScaleState::MilH, &ScaleState::MilV},
+};
+
+const UnitMembers& membersOf(int unit) {
+    return kUnitMembers[validUnit(unit)];
+}
+
+} // namespace
+
 int32_t ScaleState::stepsH(int unit) const {
-    switch (validUnit(unit)) {
-    case Inch:
-        return InchStepsH;
-    case Micrometre:
-        return MicroStepsH;
-    case Mil:
-        return MilStepsH;
-    default:
-        return MmStepsH;
-    }
+    return this->*membersOf(unit).stepsH;
 }
 
 int32_t ScaleState::stepsV(int unit) const {
-    switch (validUnit(unit)) {
-    case Inch:
-        return InchStepsV;
-    case Micrometre:
-        return MicroStepsV;
-    case Mil:
-        return MilStepsV;
-    default:
-        return MmStepsV;
-    }
+    return this->*membersOf(unit).stepsV;
 }
 
 void ScaleState::setSteps(int unit, int32_t h, int32_t v) {
-    h = clampStepCount(unit, h);
-    v = clampStepCount(unit, v);
-    switch (validUnit(unit)) {
-    case Inch:
-        InchStepsH = h, InchStepsV = v;
-        break;
-    case Micrometre:
-        MicroStepsH = h, MicroStepsV = v;
-        break;
-    case Mil:
-        MilStepsH = h, MilStepsV = v;
-        break;
-    default:
-        MmStepsH = h, MmStepsV = v;
-        break;
-    }
+    const UnitMembers& m = membersOf(unit);
+    this->*m.stepsH = clampStepCount(unit, h);
+    this->*m.stepsV = clampStepCount(unit, v);
 }
 
 float ScaleState::lengthH(int unit) const {
-    switch (validUnit(unit)) {
-    case Inch:
-        return InchH;
-    case Micrometre:
-        return MicroH;
-    case Mil:
-        return MilH;
-    default:
-        return MmH;
-    }
+    return this->*membersOf(unit).lengthH;
 }
 
 float ScaleState::lengthV(int unit) const {
-    switch (validUnit(unit)) {
-    case Inch:
-        return InchV;
-    case Micrometre:
-        return MicroV;
-    case Mil:
-        return MilV;
-    default:
-        return MmV;
-    }
+    return this->*membersOf(unit).lengthV;
 }
 
 void setCurrentFromUnit(ScaleState& s, int unit) {
