@@ -56,7 +56,6 @@ private:
     void buildRegions();
     void buildMenu();
     void InitialRun();
-    void applyStartSettings();
     void BtnLanguage_HintSet();
     void LabLanguage_CaptionSet();
     void NNormal_ScreenClick();

@@ -52,10 +52,6 @@ void PictureControls::attach(CameraBackend* backend) {
     readings_.clear();
 }
 
-void PictureControls::forget() {
-    readings_.clear();
-}
-
 const std::vector<ControlInfo>& PictureControls::controlList() {
     static const std::vector<ControlInfo> kNone;
     if (!backend_)

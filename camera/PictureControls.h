@@ -39,7 +39,6 @@ public:
 class PictureControls {
 public:
     void attach(CameraBackend* backend); // nullptr when disconnected
-    void forget();                       // drop every kept reading
 
     // Track bar operations: mode 0 set up, 1 moved, 2 reset to default.
     bool trackBarCommand(PropertyFamily family, int property, TrackBar& bar, int mode);

@@ -136,7 +136,6 @@ private:
     void onCaptureFrame(const RawFrame& frame); // capture thread
     void onStillButton();                       // capture thread
     void applyPictureSize(int width, int height);
-    CameraBackend* activeBackend() const { return active_; }
 
     std::vector<std::unique_ptr<CameraBackend>> backends_;
     std::vector<Listed> listed_;

@@ -63,10 +63,6 @@ int32_t clampStepCount(int unit, long double count) {
     return roundClamp(count, 0, unitStep(unit).maxCount);
 }
 
-int32_t stepsFromLength(int unit, long double length) {
-    return clampStepCount(unit, length * stepsPerUnit(validUnit(unit)));
-}
-
 float lengthFromSteps(int unit, int32_t steps) {
     return static_cast<float>(steps * unitStep(unit).stepLength);
 }

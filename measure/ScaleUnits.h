@@ -22,8 +22,6 @@ const UnitStep& unitStep(int unit);
 
 // Clamps a count to 0 ... the unit's maximum.
 int32_t clampStepCount(int unit, long double count);
-// A real length in the unit as its nearest whole step count, clamped.
-int32_t stepsFromLength(int unit, long double length);
 // The real length of a step count.
 float lengthFromSteps(int unit, int32_t steps);
 // "3.20 mm", "1.0000 in.", ...
