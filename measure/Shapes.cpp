@@ -615,6 +615,17 @@ const ShapeModel* const kModels[kShapeKindCount] = {
     nullptr, &kLine,    &kAuxLine, &kNodeLine,  &kMultiLine, &kCircle2, &kCircle3, &kArc,
     &kArch,  &kEllipse, &kSquare,  &kRectangle, &kAngle3,    &kFillet,  &kAngle4,  &kPolygon};
 
+// A label's corner as a whole pixel. A circle through three nearly
+// collinear points has its centre, and so its label, billions of pixels
+// away; such a label is off the picture whatever its exact place, and the
+// coordinate must stay inside int.
+int labelCoordinate(float v) {
+    constexpr float kFar = 1e6f;
+    if (std::isnan(v))
+        return -static_cast<int>(kFar);
+    return static_cast<int>(std::trunc(std::clamp(v, -kFar, kFar)));
+}
+
 } // namespace
 
 // Two bars through A and B, perpendicular to AB and as long as AB.
@@ -750,8 +761,8 @@ std::vector<MeasureRow> ShowDrawInfo(QImage& bitmap, const ShapeData& s, const L
         const int precision = r.angle ? 1 : std::clamp(o.Precision, 0, 9);
         const QString letter = r.angle ? QStringLiteral("\u03B8") : itemLetter(r.value.item);
         if (painter)
-            DrawTextA(*painter, static_cast<int>(std::trunc(r.at.x)), number + letter, code,
-                      precision, r.value.value, static_cast<int>(std::trunc(r.at.y)), o.TextColor);
+            DrawTextA(*painter, labelCoordinate(r.at.x), number + letter, code, precision,
+                      r.value.value, labelCoordinate(r.at.y), o.TextColor);
         if (none)
             continue;
         MeasureRow row;

@@ -461,6 +461,25 @@ TEST(Drawing, EmptyBitmapIsIgnored) {
     EXPECT_EQ(rows.size(), 1u); // the table still gets its row
 }
 
+// Three clicks a pixel off one line put the circle's centre, where its
+// label goes, about 10^12 pixels away: the label must not wrap an int.
+TEST(Drawing, LabelOfACircleWithAFarCentreStaysOffThePicture) {
+    const ShapeData s = shape(ST_3PointsCircle, {0, 0}, {6765, 10946}, {10946, 17711});
+    ASSERT_TRUE(circleCentre(s));
+    ASSERT_GT(std::abs(circleCentre(s)->y), 1e9f);
+    LabelOptions o;
+    o.ShowUnit = true;
+    o.CircleItem = 2; // area: its label draws a raised "2" above the line
+    o.TextColor = 0x00FF00;
+    QImage img(320, 260, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const auto rows = ShowDrawInfo(img, s, o, kIso, 0);
+    EXPECT_EQ(rows.size(), 1u);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+}
+
 TEST(Captions, FollowTheDrawStyleMenu) {
     EXPECT_EQ(shapeCaption(ST_AuxiliaryLine), QStringLiteral(" Auxiliary Line"));
     EXPECT_EQ(shapeCaption(ST_4PointsAngle), QStringLiteral("4 Points Angle"));
