@@ -320,25 +320,22 @@ void VideoControlToolbar::flipClicked(int mode) {
 // first move starts from what is on screen. Released: back to the camera's
 // default.
 void VideoControlToolbar::brightnessToggled(bool down) {
-    camera::TVideoCameraDS* cam = camera_();
-    if (!cam)
-        return;
-    if (down)
-        fitTrackBar(*cam, *brightnessBar_, camera::PropertyFamily::VideoProcAmp, kProcBrightness);
-    else
-        cam->VideoProcAmp_tbCom(brightnessBar_, kProcBrightness, 0);
-    brightnessBar_->setEnabled(down);
+    procAmpToggled(brightnessBar_, kProcBrightness, down);
 }
 
 void VideoControlToolbar::contrastToggled(bool down) {
+    procAmpToggled(contrastBar_, kProcContrast, down);
+}
+
+void VideoControlToolbar::procAmpToggled(QSlider* bar, int property, bool down) {
     camera::TVideoCameraDS* cam = camera_();
     if (!cam)
         return;
     if (down)
-        fitTrackBar(*cam, *contrastBar_, camera::PropertyFamily::VideoProcAmp, kProcContrast);
+        fitTrackBar(*cam, *bar, camera::PropertyFamily::VideoProcAmp, property);
     else
-        cam->VideoProcAmp_tbCom(contrastBar_, kProcContrast, 0);
-    contrastBar_->setEnabled(down);
+        cam->VideoProcAmp_tbCom(bar, property, 0);
+    bar->setEnabled(down);
 }
 
 void VideoControlToolbar::exposureToggled(bool down) {

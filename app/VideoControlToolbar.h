@@ -53,6 +53,7 @@ private:
     void flipClicked(int mode);
     void brightnessToggled(bool down);
     void contrastToggled(bool down);
+    void procAmpToggled(QSlider* bar, int property, bool down);
     void exposureToggled(bool down);
     void whiteBalanceClicked();
 
