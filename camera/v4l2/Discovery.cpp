@@ -149,12 +149,8 @@ std::vector<DeviceInfo> enumerateVideoDevices() {
         readCapabilities(dev.get(), f);
         nodes.push_back(std::move(f));
     }
-    std::vector<DeviceInfo> devices = buildDeviceList(std::move(nodes));
-    for (const DeviceInfo& d : devices) {
-        platform::DiagnosticLog::append(QStringLiteral("dsDP:") + d.identity);
-        platform::DiagnosticLog::append(QStringLiteral("dsDN:") + d.name);
-    }
-    return devices;
+    // The camera component logs every device it lists, from any backend.
+    return buildDeviceList(std::move(nodes));
 }
 
 } // namespace camera::v4l2
