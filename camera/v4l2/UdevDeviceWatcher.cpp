@@ -69,22 +69,33 @@ private:
             }
             if (fds[1].revents)
                 return;
-            if (!(fds[0].revents & POLLIN))
-                continue;
+            if (fds[0].revents & (POLLHUP | POLLNVAL))
+                return;
+            // POLLERR is a full receive buffer: events were lost, so the list
+            // may be stale. Receiving clears the error; without that the
+            // poll would report it again at once, for ever.
+            const bool lostEvents = fds[0].revents & POLLERR;
             UdevDevice dev(udev_monitor_receive_device(monitor_.get()));
+            if (lostEvents) {
+                notify(changed);
+                continue;
+            }
             if (!dev)
                 continue;
             const char* action = udev_device_get_action(dev.get());
             if (!action || (std::strcmp(action, "add") != 0 && std::strcmp(action, "remove") != 0))
                 continue;
-            if (changed) {
-                try {
-                    changed();
-                } catch (...) {
-                    platform::DiagnosticLog::append(
-                        QStringLiteral("Exception Error at DeviceWatcher"));
-                }
-            }
+            notify(changed);
+        }
+    }
+
+    static void notify(const Changed& changed) {
+        if (!changed)
+            return;
+        try {
+            changed();
+        } catch (...) {
+            platform::DiagnosticLog::append(QStringLiteral("Exception Error at DeviceWatcher"));
         }
     }
 
