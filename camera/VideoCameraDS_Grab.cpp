@@ -17,7 +17,7 @@ namespace camera {
 bool TVideoCameraDS::GetStreamImage(QImage& bitmap) {
     // The picture exactly as the view shows it, layers included, at the
     // camera's resolution.
-    frames_.take();
+    takeNewestFrame();
     const QImage& frame = frames_.current();
     if (frame.isNull() && (StillLayer.isEmpty() || !StillLayer.isVisible()))
         return false;
@@ -36,7 +36,7 @@ bool TVideoCameraDS::VideoSnapShot(QImage& bitmap, int kind, int /*compareMode*/
         return GetStreamImage(bitmap);
     if (!Connected)
         return false;
-    frames_.take();
+    takeNewestFrame();
     const QImage& frame = frames_.current();
     if (frame.isNull())
         return false;

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace camera;
 using testing_support::FakeCamera;
 using testing_support::waitFor;
@@ -126,6 +129,20 @@ TEST_F(ComponentTest, ConnectShowsLiveFramesAndSetsThePictureSize) {
     cam.DeviceDisConnect();
     EXPECT_FALSE(cam.Connected);
     EXPECT_FALSE(cam.VideoSnapShot(snap));
+}
+
+// A snapshot that takes a frame the screen has not had yet shows it and
+// counts it, like the hand-off from the capture thread does.
+TEST_F(ComponentTest, SnapshotOfAnUnshownFrameCountsItAsShown) {
+    addFake();
+    ASSERT_TRUE(connectAndWait());
+    // No events are handled meanwhile, so newer frames wait unshown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uint64_t before = cam.framesShown();
+    QImage snap;
+    ASSERT_TRUE(cam.VideoSnapShot(snap));
+    EXPECT_EQ(cam.framesShown(), before + 1);
+    cam.DeviceDisConnect();
 }
 
 TEST_F(ComponentTest, RefusedRememberedFormatFallsBackAndStillConnects) {
