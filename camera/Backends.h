@@ -5,6 +5,7 @@
 #include "camera/CameraBackend.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace camera {
@@ -16,5 +17,13 @@ bool virtualCameraWanted(bool commandLineFlag);
 // The virtual microscope first (when wanted), so scripts can rely on its
 // index; then the real cameras.
 std::vector<std::unique_ptr<CameraBackend>> createBackends(bool withVirtual);
+
+// A listed device and the backend that opens it.
+struct ListedDevice {
+    DeviceInfo info;
+    CameraBackend* backend = nullptr;
+};
+// Every backend's devices in backend order, at most kMaxDevices of them.
+std::vector<ListedDevice> listBackendDevices(std::span<CameraBackend* const> backends);
 
 } // namespace camera

@@ -23,20 +23,6 @@ namespace camera {
 
 namespace {
 
-struct Listed {
-    DeviceInfo info;
-    CameraBackend* backend;
-};
-
-std::vector<Listed> listAll(const std::vector<CameraBackend*>& backends) {
-    std::vector<Listed> out;
-    for (CameraBackend* b : backends)
-        for (DeviceInfo& d : b->enumerate())
-            if (out.size() < size_t(kMaxDevices))
-                out.push_back({std::move(d), b});
-    return out;
-}
-
 QString hex4(uint16_t v) {
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
 }
@@ -78,7 +64,7 @@ constexpr int kWarmUpFrames = 10;
 } // namespace
 
 int listDevices(const std::vector<CameraBackend*>& backends, QTextStream& out) {
-    const auto listed = listAll(backends);
+    const auto listed = listBackendDevices(backends);
     for (size_t i = 0; i < listed.size(); ++i) {
         const DeviceInfo& d = listed[i].info;
         out << i << '\t' << d.name << '\t' << hex4(d.vendorId) << ':' << hex4(d.productId) << '\t'
@@ -95,13 +81,13 @@ int captureStill(const std::vector<CameraBackend*>& backends, const CaptureReque
         err << "kq: the still must end in .jpg, .jpeg or .bmp: " << request.path << '\n';
         return kExitUsage;
     }
-    const auto listed = listAll(backends);
+    const auto listed = listBackendDevices(backends);
     if (request.device < 0 || size_t(request.device) >= listed.size()) {
         err << "kq: there is no camera " << request.device << " (" << listed.size()
             << " listed; see kq --list-devices)\n";
         return kExitDevice;
     }
-    const Listed& chosen = listed[size_t(request.device)];
+    const ListedDevice& chosen = listed[size_t(request.device)];
     CameraBackend& cam = *chosen.backend;
     BackendResult r = cam.open(chosen.info);
     if (!r) {

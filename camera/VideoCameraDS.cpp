@@ -46,17 +46,13 @@ DeviceInfo TVideoCameraDS::deviceInfo(int index) const {
 bool TVideoCameraDS::SearchDevice() {
     // One record list feeds the names, the index map and the device opened,
     // so they cannot drift apart.
-    std::vector<Listed> all;
-    for (const auto& backend : backends_) {
-        for (DeviceInfo& d : backend->enumerate()) {
-            if (all.size() >= size_t(kSlots))
-                break;
-            all.push_back({std::move(d), backend.get()});
-        }
-    }
+    std::vector<CameraBackend*> sources;
+    for (const auto& backend : backends_)
+        sources.push_back(backend.get());
+    std::vector<ListedDevice> all = listBackendDevices(sources);
     std::vector<DeviceInfo> infos;
     infos.reserve(all.size());
-    for (const Listed& l : all) {
+    for (const ListedDevice& l : all) {
         platform::DiagnosticLog::append(QStringLiteral("dsDP:") + l.info.identity);
         platform::DiagnosticLog::append(QStringLiteral("dsDN:") + l.info.name);
         infos.push_back(l.info);

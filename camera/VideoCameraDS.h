@@ -9,7 +9,9 @@
 //   VideoCameraDS_Controls.cpp picture controls and the driver dialogs
 //   VideoCameraDS_Grab.cpp     snapshots and still files
 
+#include "camera/Backends.h"
 #include "camera/CameraBackend.h"
+#include "camera/DeviceIdentity.h"
 #include "camera/FormatChoice.h"
 #include "camera/FrameDecoder.h"
 #include "camera/LatestFrame.h"
@@ -39,6 +41,7 @@ public:
 
     // --- discovery ---
     static constexpr int kSlots = 16;
+    static_assert(kMaxDevices <= kSlots, "every listed device needs a slot");
     std::array<QString, kSlots> DeviceName;
     std::array<int, kSlots> DeviceIndexMap{};
     int DeviceCount = 0;
@@ -127,10 +130,6 @@ private slots:
     void handleUnplug();
 
 private:
-    struct Listed {
-        DeviceInfo info;
-        CameraBackend* backend = nullptr;
-    };
     bool startStreaming();
     void stopStreaming();
     void onCaptureFrame(const RawFrame& frame); // capture thread
@@ -138,7 +137,7 @@ private:
     void applyPictureSize(int width, int height);
 
     std::vector<std::unique_ptr<CameraBackend>> backends_;
-    std::vector<Listed> listed_;
+    std::vector<ListedDevice> listed_;
     CameraBackend* active_ = nullptr;
     StreamFormat streamFormat_;
     RememberedFormat remembered_;

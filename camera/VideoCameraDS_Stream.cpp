@@ -56,7 +56,7 @@ bool TVideoCameraDS::BuildPreviewGraph() {
         logLine(QStringLiteral("No device %1 to open").arg(SelectedDevice));
         return false;
     }
-    const Listed& chosen = listed_[size_t(SelectedDevice)];
+    const ListedDevice& chosen = listed_[size_t(SelectedDevice)];
     if (active_ && active_ != chosen.backend)
         active_->close();
     active_ = chosen.backend;
