@@ -155,11 +155,18 @@ TMainForm::~TMainForm() = default;
 void TMainForm::FormCreate() {
     ProcessState& state = processState();
     runGuarded("InitialGuid", [&] {
+        // Watchers report from their own thread; the search touches widgets,
+        // so it always runs on this window's thread.
         hooks_.startDeviceWatcher([this] {
-            const bool wasFound = processState().DeviceFound;
-            ReSearchDevice();
-            if (wasFound && !processState().DeviceFound && processState().DeviceConnected)
-                Connect_BtnClick();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const bool wasFound = processState().DeviceFound;
+                    ReSearchDevice();
+                    if (wasFound && !processState().DeviceFound && processState().DeviceConnected)
+                        Connect_BtnClick();
+                },
+                Qt::QueuedConnection);
         });
         return true;
     });

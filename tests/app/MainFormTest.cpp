@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using app::processState;
 
@@ -42,12 +44,18 @@ public:
     }
     void applyPreviewFormat(const app::PreviewFormat&) override { calls << "applyPreviewFormat"; }
     void fillGallery(const QString&) override { calls << "fillGallery"; }
-    void startDeviceWatcher(std::function<void()>) override { calls << "startDeviceWatcher"; }
+    void startDeviceWatcher(std::function<void()> changed) override {
+        devicesChanged = std::move(changed);
+        calls << "startDeviceWatcher";
+    }
     void createExtensionChannel() override { calls << "createExtensionChannel"; }
     std::optional<bool> searchDevice() override {
         calls << "searchDevice";
+        searchThreads.push_back(std::this_thread::get_id());
         return true;
     }
+    std::function<void()> devicesChanged;
+    std::vector<std::thread::id> searchThreads;
     app::SaveOffer whetherSaveImageMessage() override {
         ++offers;
         return offer;
@@ -108,6 +116,21 @@ TEST_F(MainFormTest, StartRunsTheStepsInOrderAndShowsTheFoundCamera) {
     EXPECT_EQ(form.windowTitle(), "KQ12-CAM Viewer");
     EXPECT_EQ(form.size(), QSize(806, 600));
     EXPECT_TRUE(QFile::exists(user.settingsFile()));
+}
+
+// The device watcher reports from its own thread; the search it starts
+// rebuilds widgets and must run on the window's thread.
+TEST_F(MainFormTest, DeviceChangesFromAnotherThreadAreSearchedOnTheWindowsThread) {
+    app::TMainForm form(hooks, clock);
+    form.FormCreate();
+    ASSERT_TRUE(hooks.devicesChanged);
+    hooks.searchThreads.clear();
+    std::thread watcher(hooks.devicesChanged);
+    watcher.join();
+    EXPECT_TRUE(hooks.searchThreads.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hooks.searchThreads.size(), 1u);
+    EXPECT_EQ(hooks.searchThreads[0], std::this_thread::get_id());
 }
 
 TEST_F(MainFormTest, RegionsOfTheNormalSizeAreInPlace) {
