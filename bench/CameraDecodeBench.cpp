@@ -167,7 +167,6 @@ void BM_Yuyv_Libswscale(benchmark::State& state) {
 }
 BENCHMARK(BM_Yuyv_Libswscale)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time so the ratios can be printed at the end.
 } // namespace
 
 int main(int argc, char** argv) {

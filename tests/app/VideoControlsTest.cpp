@@ -13,6 +13,7 @@
 #include "measure/MeasureStartupHooks.h"
 #include "measure/SetRulerDlg.h"
 #include "platform/Clock.h"
+#include "tests/common/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,17 +39,7 @@ constexpr uint32_t kYuyv = camera::kFourccYuyv;
 const QString kMjpgGuid = QStringLiteral("{47504A4D-0000-0010-8000-00AA00389B71}");
 const QString kYuy2Guid = QStringLiteral("{32595559-0000-0010-8000-00AA00389B71}");
 
-template <typename F> bool waitFor(F done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testing_support::waitFor;
 
 // The main window with the camera part (one virtual microscope) and the
 // measurement part, as the program builds it.

@@ -7,6 +7,7 @@
 
 #include "camera/CameraBackend.h"
 #include "camera/virtual/FrameEncoder.h"
+#include "tests/common/WaitFor.h"
 
 #include <linux/videodev2.h>
 
@@ -28,19 +29,6 @@ inline QApplication& ensureApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
-}
-
-// Runs the event loop until `done` or the timeout; returns done().
-template <typename F> bool waitFor(F done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A picture whose four quadrants differ, so every flip is visible.
