@@ -1,12 +1,16 @@
 #include "app/MainForm.h"
 
+#include "app/ImageSizeMenu.h"
+#include "app/KeyFilter.h"
 #include "app/MainWindowTables.h"
-#include "app/ProcessState.h"
+#include "app/MenuCommand.h"
+#include "app/ProgramState.h"
 #include "app/UserSettings.h"
+#include "app/WorkModes.h"
 
 #include "lang/LangTexts.h"
 #include "lang/Languages.h"
-#include "measure/Labels.h"
+#include "lang/Retranslate.h"
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/MessageBox.h"
@@ -16,15 +20,18 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QTimer>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <exception>
 #include <functional>
+#include <malloc.h>
+#include <string>
 
 namespace app {
 
@@ -34,148 +41,168 @@ const QString kTitle = QStringLiteral("KQ12-CAM Viewer");
 
 // Runs one step of the start or the shutdown so that a failure in it is
 // logged and the next step still runs.
-bool runGuarded(const char* where, const std::function<bool()>& step) {
+bool runGuarded(const QString& where, const std::function<bool()>& step) {
     try {
         return step();
     } catch (const std::exception& e) {
         platform::DiagnosticLog::append(
-            QStringLiteral("Exception Error at %1: %2").arg(QLatin1String(where), e.what()));
+            QStringLiteral("Exception Error at %1: %2").arg(where, QString::fromUtf8(e.what())));
     } catch (...) {
-        platform::DiagnosticLog::append(
-            QStringLiteral("Exception Error at %1").arg(QLatin1String(where)));
+        platform::DiagnosticLog::append(QStringLiteral("Exception Error at %1").arg(where));
     }
     return false;
 }
 
-void centreOnScreen(QWidget* w) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = w->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        w->move(frame.topLeft());
-    }
-}
-
 } // namespace
 
-TMainForm::TMainForm(StartupHooks& hooks, const platform::Clock& clock, QWidget* parent)
-    : QMainWindow(parent), hooks_(hooks), clock_(clock) {
-    ProcessState& state = processState();
+// Built once from the menu and mode tables, so a new row is translated
+// without a second list to keep.
+std::span<const lang::TextBinding> mainWindowTexts() {
+    static const auto table = [] {
+        static std::vector<std::string> keys;
+        std::vector<std::pair<const char*, const char*>> rows; // name, property
+        for (const MenuRow& row : mainMenuTable()) {
+            // An item without a caption (the KQ06 distance text) is written
+            // by its part, not by the language.
+            if (!row.name || !*row.caption)
+                continue;
+            const bool isMenu = row.kind == MenuRow::Menu || row.kind == MenuRow::SubMenu;
+            rows.emplace_back(row.name, isMenu ? "title" : "caption");
+        }
+        for (const lang::LanguageInfo& l : lang::languageTable())
+            rows.emplace_back(l.menuItem, "caption");
+        const size_t captions = rows.size();
+        for (const WorkModeRow& row : workModeTable())
+            rows.emplace_back(row.button, "toolTip");
+        keys.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys.push_back(std::string(rows[i].first) + (i < captions ? "->Caption" : "->Hint"));
+        std::vector<lang::TextBinding> bindings;
+        for (size_t i = 0; i < rows.size(); ++i)
+            bindings.push_back({rows[i].first, keys[i].c_str(), rows[i].second});
+        return bindings;
+    }();
+    return table;
+}
+
+TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock& clock,
+                     QWidget* parent)
+    : QMainWindow(parent), state_(state), clock_(clock), parts_(std::move(parts)) {
     setObjectName(QStringLiteral("MainForm"));
-
-    // 1. Invisible, Normal size, centred.
     setVisible(false);
-    resize(806, 600);
-    centreOnScreen(this);
+    setWindowTitle(kTitle);
 
-    // 3. Regions, with the camera component in the video host.
     buildRegions();
     buildMenu();
-    runGuarded("createVideoComponent", [&] {
-        hooks_.createVideoComponent(videoHost_);
-        return true;
-    });
-
-    // 4. Button pictures from beside the executable.
+    bench_ = std::make_unique<Workbench>(*this, state_, *modes_, clock_);
     InitialRun();
 
-    // 6. The other parts' shared tables to their start values.
-    runGuarded("clearSharedTables", [&] {
-        hooks_.clearSharedTables();
-        return true;
-    });
-
-    // 8, 9. Title, data folders and the settings record.
-    setWindowTitle(kTitle);
-    const SettingsStartReport report = loadUserSettings(state, clock_);
+    // The data folders and the settings record.
+    const SettingsStartReport report = loadUserSettings(state_.settings(), clock_);
     if (!report.folderFailures.isEmpty())
         showFolderFailures(report.folderFailures);
 
-    // 10. Menu checks from the record.
-    if (QAction* a = findChild<QAction*>(QStringLiteral("AutoSave"))) {
-        a->setChecked(state.DefData.AutoSave);
-        state.AutoSaveOn = a->isChecked();
-    }
-    if (QAction* a = findChild<QAction*>(QStringLiteral("SetMJPGPreview")))
-        a->setChecked(state.DefData.MJPG_2M);
+    // Profile check, stored folders and the language.
+    UpdateInterface(applyProfileAndLanguage(state_.settings()));
 
-    // Measurement labels start with the stored options, clamped to their ranges.
-    {
-        const DefDataRecord& d = state.DefData;
-        measure::CurrentLabelOptions = measure::labelOptionsFromSettings(
-            {d.SMI_TextColor, d.SMI_Precision, d.SMI_DisplayUnit, d.SMI_Line, d.SMI_Polygon,
-             d.SMI_Circle, d.SMI_Ellipse, d.SMI_Arc, d.SMI_Arch, d.SMI_DispInfoPosition});
-    }
+    keys_ = new KeyFilter(
+        *this, *bench_,
+        [this] {
+            std::vector<MenuCommand*> order;
+            for (const MenuRow& row : mainMenuTable())
+                if (row.shortcut && row.name)
+                    order.push_back(
+                        static_cast<MenuCommand*>(commands_.at(QLatin1String(row.name))));
+            return order;
+        },
+        [this] {
+            KeyConditions now;
+            now.connected = state_.deviceConnected();
+            now.captureOffered = applied_.flags("CaptureImage_Btn").visible.value_or(false) &&
+                                 bench_->features().test(size_t(Feature::Capture));
+            now.kq06Remote = state_.kq06RemoteOn();
+            now.kq06OrKq12 = state_.isKQ06() || state_.isKQ12();
+            const QWidget* kq06 = modes_->toolbar(WorkMode::DeviceCtrl);
+            now.kq06ToolbarVisible = kq06 && kq06->isVisible();
+            return now;
+        });
 
-    // 11. Stored preview format (camera default when damaged).
-    const PreviewFormat format = previewFormatFromSettings(state.DefData);
-    if (!state.DefData.FMT_MediaSubType.isEmpty() && format.subtype.isNull())
-        platform::DiagnosticLog::append(
-            QStringLiteral("Settings: preview subtype \"%1\" is not a GUID, camera default used")
-                .arg(state.DefData.FMT_MediaSubType.left(64)));
-    runGuarded("applyPreviewFormat", [&] {
-        hooks_.applyPreviewFormat(format);
-        return true;
+    connect(&state_, &ProgramState::deviceFoundChanged, this, [this] { LabLanguage_CaptionSet(); });
+    connect(&state_, &ProgramState::deviceConnectedChanged, this, [this] {
+        BtnLanguage_HintSet();
+        QAbstractButton* connectButton = mainButton(QStringLiteral("Connect_Btn"));
+        const bool on = state_.deviceConnected();
+        connectButton->setIcon(mainButtonPicture(
+            on ? QStringLiteral("disconnect.bmp") : QStringLiteral("connect.bmp"),
+            on ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), false));
+    });
+    connect(&state_, &ProgramState::pictureSizeChanged, this, [this] {
+        newFormatSinceByResolution_ = true;
+        ImageSizeMI_InfoSet();
+        PictureSizeChanged();
     });
 
-    // 12, 13. Profile check, folders and language.
-    UpdateInterface(applyProfileAndLanguage(state));
+    // The parts, in their order.
+    for (const auto& part : parts_)
+        runGuarded(QString::fromLatin1(part->name()), [&] {
+            part->attach(*bench_);
+            return true;
+        });
 
-    // 14. Gallery on its JPG tab.
-    runGuarded("fillGallery", [&] {
-        hooks_.fillGallery(state.CurJpgPath);
-        return true;
-    });
+    // A screen that changes size changes which window sizes fit.
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        connect(s, &QScreen::geometryChanged, bench_.get(), &Workbench::requestActionsUpdate);
 
-    // 15, 16. Interface defaults, renderer check, monitors.
-    runGuarded("applyInterfaceDefaults", [&] {
-        hooks_.applyInterfaceDefaults(*this);
-        return true;
-    });
-    runGuarded("videoRendererUsable", [&] {
-        state.VmrAvailable = hooks_.videoRendererUsable().value_or(true);
-        return true;
-    });
-    runGuarded("enumerateMonitors", [&] {
-        hooks_.enumerateMonitors();
-        return true;
-    });
-
-    // 17. Stored window size.
     applyStoredWindowSize();
-
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setInterval(100);
-    connect(idleTimer_, &QTimer::timeout, this, &TMainForm::UpdateActions);
-    idleTimer_->start();
     UpdateActions();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The parts hold pointers into the window; they go before its widgets.
+    parts_.clear();
+}
+
+QWidget* TMainForm::region(Region which) const {
+    switch (which) {
+    case Region::Client:
+        return client_;
+    case Region::VideoHost:
+        return videoHost_;
+    case Region::StartPanel:
+        return startPanel_;
+    case Region::ViewPanel:
+        return viewPanel_;
+    case Region::ViewImage:
+        return viewImage_;
+    case Region::Gallery:
+        return gallery_;
+    case Region::Cover:
+        return coverPanel_;
+    }
+    return nullptr;
+}
+
+QAbstractButton* TMainForm::mainButton(const QString& name) const {
+    const auto it = buttons_.find(name);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+QAction* TMainForm::command(const QString& name) const {
+    const auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : it->second;
+}
+
+QMenu* TMainForm::menu(const QString& name) const {
+    const auto it = menus_.find(name);
+    return it == menus_.end() ? nullptr : it->second;
+}
 
 void TMainForm::FormCreate() {
-    ProcessState& state = processState();
-    runGuarded("InitialGuid", [&] {
-        // Watchers report from their own thread; the search touches widgets,
-        // so it always runs on this window's thread.
-        hooks_.startDeviceWatcher([this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    const bool wasFound = processState().DeviceFound;
-                    ReSearchDevice();
-                    if (wasFound && !processState().DeviceFound && processState().DeviceConnected)
-                        Connect_BtnClick();
-                },
-                Qt::QueuedConnection);
+    for (const auto& part : parts_)
+        runGuarded(QString::fromLatin1(part->name()) + QStringLiteral(".start"), [&] {
+            part->start();
+            return true;
         });
-        return true;
-    });
-    runGuarded("createExtensionChannel", [&] {
-        hooks_.createExtensionChannel();
-        return true;
-    });
-    if (!state.DeviceFound)
-        ReSearchDevice();
 
     // A missing icon only leaves the window with the default one.
     const QString iconPath = platform::assetPath(QStringLiteral("Bitmap/Icon.ico"));
@@ -187,186 +214,169 @@ void TMainForm::FormCreate() {
         QApplication::setWindowIcon(icon);
     }
     LabLanguage_CaptionSet();
-}
-
-QAbstractButton* TMainForm::mainButton(const QString& name) const {
-    for (QToolButton* b : buttons_)
-        if (b && b->objectName() == name)
-            return b;
-    return nullptr;
-}
-
-bool TMainForm::ReSearchDevice() {
-    bool found = false;
-    runGuarded("ReSearchDevice", [&] {
-        found = hooks_.searchDevice().value_or(false);
-        return true;
-    });
-    processState().DeviceFound = found;
-    LabLanguage_CaptionSet();
     UpdateActions();
-    return found;
-}
-
-void TMainForm::Connect_BtnClick() {
-    runGuarded("Connect_BtnClick", [&] {
-        if (!hooks_.connectClicked())
-            platform::DiagnosticLog::append(QStringLiteral("Connect: no camera component"));
-        return true;
-    });
-    UpdateActions();
-}
-
-bool TMainForm::SysInfoUserSet() {
-    return app::SysInfoUserSet(processState());
 }
 
 void TMainForm::showFolderFailures(const QStringList& failures) {
-    QString text = lang::text(QStringLiteral("DataFolderFailed_MsgBox"));
-    if (text.isEmpty())
-        text = QStringLiteral("The data folders could not be created. Pictures, videos and "
-                              "settings cannot be saved until this is fixed.");
-    platform::ShowMessageBox(text + QStringLiteral("\n\n") + failures.join(u'\n'),
-                             lang::text(QStringLiteral("ErrorTitle_MsgBox")),
-                             platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    bench_->showMessage("DataFolderFailed_MsgBox", "ErrorTitle_MsgBox", platform::MsgButtons::Ok,
+                        platform::MsgIcon::Error, QStringLiteral("\n") + failures.join(u'\n'));
 }
 
+// Applies a language to the main window and, through the workbench's
+// signal, to every part. `Language` takes the name only once the pass ran,
+// so a broken language file can never leave a half-applied name stored.
 void TMainForm::UpdateInterface(const QString& language) {
-    ProcessState& state = processState();
-    languageChanged_ = false;
+    ProcessState& settings = state_.settings();
+    const bool changed = language != settings.DefData.Language;
     lang::setCurrentLanguage(language);
-    for (QAction* a : languageGroup_->actions())
-        for (const lang::LanguageInfo& l : lang::languageTable())
-            if (a->objectName() == QLatin1String(l.menuItem) && language == QLatin1String(l.name))
-                a->setChecked(true);
-    languageChanged_ = language != state.DefData.Language;
-    state.DefData.Language = language;
-    appliedLanguage_ = language;
+    for (const lang::LanguageInfo& l : lang::languageTable())
+        if (language == QLatin1String(l.name))
+            command(QLatin1String(l.menuItem))->setChecked(true);
+    applyLanguageFont();
     setWindowTitle(kTitle);
 
-    // Captions of the menu, hints of the tool buttons. A key the language
-    // file lacks keeps the layout's own caption rather than a blank item.
-    for (QAction* a : findChildren<QAction*>()) {
-        if (a->objectName().isEmpty())
-            continue;
-        const QString caption = lang::text(a->objectName() + QStringLiteral("->Caption"));
-        if (!caption.isEmpty())
-            a->setText(caption);
-    }
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        for (QAction* a : bar->actions()) {
-            const QString hint = lang::text(a->objectName() + QStringLiteral("->Hint"));
-            if (!hint.isEmpty())
-                a->setToolTip(hint);
-        }
+    const QStringList missing = lang::Retranslate(*this, mainWindowTexts());
+    for (const QString& name : missing)
+        platform::DiagnosticLog::append(QStringLiteral("Language pass: no control %1").arg(name));
+    // The return button's hint is the "Normal" item's caption.
+    const QString normal =
+        lang::textOr(QStringLiteral("NNormal_Screen->Caption"), QStringLiteral("Normal"));
+    mainButton(QStringLiteral("ReturnButton"))->setToolTip(normal);
+    holders_.at(QStringLiteral("ReturnButton"))->setToolTip(normal);
     BtnLanguage_HintSet();
     LabLanguage_CaptionSet();
-    runGuarded("languageApplied", [&] {
-        hooks_.languageApplied(language);
-        return true;
-    });
+    ImageSizeMI_InfoSet();
+    if (bench_)
+        emit bench_->languageApplied(language, changed);
+
+    settings.DefData.Language = language;
+    appliedLanguage_ = language;
+}
+
+// The language's font: its face when the system has it. A charset that is
+// missing or not a number is logged and otherwise ignored; it never stops
+// the language pass.
+void TMainForm::applyLanguageFont() {
+    const lang::LanguageFont font = lang::currentFont();
+    if (!font.charsetValid)
+        platform::DiagnosticLog::append(
+            QStringLiteral("Language %1: Font->Charset is missing or not a number")
+                .arg(lang::currentLanguage()));
+    QFont base = QApplication::font();
+    if (!font.name.isEmpty() && QFontDatabase::hasFamily(font.name))
+        base.setFamilies({font.name});
+    else
+        base.setFamilies({QStringLiteral("Sans Serif")});
+    QApplication::setFont(base);
+}
+
+// The "Image Size" items show the sizes the live picture can be saved at.
+void TMainForm::ImageSizeMI_InfoSet() {
+    const QSize picture = state_.pictureSize();
+    if (picture.isEmpty())
+        return;
+    const auto items = imageSizeItems(picture.width(), picture.height());
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* item = static_cast<MenuCommand*>(
+            command(QStringLiteral("ResizeX%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+        item->setCaption(items[i].caption);
+        item->setVisible(items[i].visible);
+    }
 }
 
 void TMainForm::BtnLanguage_HintSet() {
-    const auto rows = mainButtonTable();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        QString key = QLatin1String(rows[i].name);
-        if (key == QLatin1String("Connect_Btn") && processState().DeviceConnected)
+    for (const MainButtonRow& row : mainButtonTable()) {
+        QString key = QLatin1String(row.name);
+        if (key == QLatin1String("Connect_Btn") && state_.deviceConnected())
             key = QStringLiteral("DisConnect_Btn");
-        const QString hint = lang::text(key);
-        buttons_[i]->setToolTip(hint);
-        holders_[i]->setToolTip(hint);
+        const QString hint = lang::textOr(key);
+        buttons_.at(QLatin1String(row.name))->setToolTip(hint);
+        holders_.at(QLatin1String(row.name))->setToolTip(hint);
     }
 }
 
 void TMainForm::LabLanguage_CaptionSet() {
     if (!foundLabel_)
         return;
-    foundLabel_->setText(lang::text(processState().DeviceFound
-                                        ? QStringLiteral("DeviceToFound_Lab")
-                                        : QStringLiteral("DeviceNotToFound_Lab")));
+    foundLabel_->setText(lang::textOr(state_.deviceFound()
+                                          ? QStringLiteral("DeviceToFound_Lab")
+                                          : QStringLiteral("DeviceNotToFound_Lab")));
 }
 
 void TMainForm::UpdateActions() {
-    const ProcessState& state = processState();
-    if (state.AppClosing)
+    if (state_.appClosing() || closed_)
         return;
-    // Start values of the rules; the parts that own the still and the
-    // video refine them in their updateActions hook below.
-    const bool live = state.DeviceConnected || state.VideoPlaying;
-    const std::pair<const char*, bool> visible[] = {
-        {"Connect_Btn", state.DeviceFound},
-        {"CaptureImage_Btn", live},
-        {"SaveImage_Btn", false},
-        {"EditorImage_Btn", false},
-        {"DelViewVideo_Btn", false},
-        {"RecordVideo_Btn", state.DeviceConnected},
-        {"PlayVideo_Btn", true},
-        {"ImageProcess_Btn", false},
-        {"PrinterImage_Btn", false},
-        {"Exit_Btn", true},
-    };
-    for (const auto& [name, show] : visible)
-        if (QAbstractButton* b = mainButton(QLatin1String(name)))
-            b->setVisible(show);
-    if (startPanel_)
-        startPanel_->setVisible(!state.DeviceConnected);
-    showConnectState(state.DeviceConnected);
-    runGuarded("updateActions", [&] {
-        hooks_.updateActions(*this);
-        return true;
-    });
-    // A placeholder shows wherever its button is hidden.
-    for (size_t i = 0; i < buttons_.size(); ++i)
-        holders_[i]->setVisible(buttons_[i]->isHidden());
+    ActionInputs in = actionInputsOf(state_);
+    in.features = bench_->features();
+    in.screen = screenSize();
+    for (const WorkModeRow& row : workModeTable())
+        if (modes_->hasToolbar(row.mode))
+            in.modesWithToolbar.insert(row.mode);
+    const ActionTable t = app::UpdateActions(in);
+
+    for (const auto& [name, flags] : t.items) {
+        const QString key = QString::fromStdString(name);
+        QWidget* widget = nullptr;
+        if (const auto b = buttons_.find(key); b != buttons_.end())
+            widget = b->second;
+        else if (key.endsWith(QLatin1String("_Holder"))) {
+            const auto h = holders_.find(key.chopped(7));
+            if (h != holders_.end())
+                widget = h->second;
+        }
+        if (widget) {
+            if (flags.visible)
+                widget->setVisible(*flags.visible);
+            if (flags.enabled)
+                widget->setEnabled(*flags.enabled);
+            continue;
+        }
+        QAction* action = nullptr;
+        if (const auto m = menus_.find(key); m != menus_.end())
+            action = m->second->menuAction();
+        else if (QAction* c = command(key))
+            action = c;
+        else
+            for (const WorkModeRow& row : workModeTable())
+                if (name == row.button)
+                    action = modes_->button(row.mode);
+        if (!action)
+            continue;
+        if (flags.visible)
+            action->setVisible(*flags.visible);
+        if (flags.enabled) {
+            if (auto* c = qobject_cast<MenuCommand*>(action))
+                c->setCommandEnabled(*flags.enabled);
+            else
+                action->setEnabled(*flags.enabled);
+        }
+    }
+    startPanel_->setVisible(t.startPanelVisible);
+    logoImage_->setVisible(t.logoVisible);
+    coverPanel_->setVisible(t.coverVisible);
+    changeModeToolBar_->setVisible(t.modeBarVisible);
+    applied_ = t;
+    if (t.pressMode && state_.workMode() != *t.pressMode)
+        modes_->choose(*t.pressMode); // changes the state; the rules run again
+    for (const WorkModeRow& row : workModeTable())
+        if (QWidget* bar = modes_->toolbar(row.mode))
+            bar->setVisible(t.shownToolbar == row.mode);
 }
 
-// The connect button shows what a click will do: "disconnect.bmp" and the
-// "DisConnect_Btn" hint while connected.
-void TMainForm::showConnectState(bool connected) {
-    if (connectShownConnected_ == connected)
-        return;
-    connectShownConnected_ = connected;
-    QAbstractButton* b = mainButton(QStringLiteral("Connect_Btn"));
-    if (!b)
-        return;
-    b->setIcon(mainButtonPicture(
-        connected ? QStringLiteral("disconnect.bmp") : QStringLiteral("connect.bmp"),
-        connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), false));
-    b->setToolTip(
-        lang::text(connected ? QStringLiteral("DisConnect_Btn") : QStringLiteral("Connect_Btn")));
-}
-
-void TMainForm::NNormal_ScreenClick() {
-    ProcessState& state = processState();
-    setWindowState(Qt::WindowNoState);
-    resize(806, 600);
-    centreOnScreen(this);
-    if (QAction* a = findChild<QAction*>(QStringLiteral("NNormal_Screen")))
-        a->setChecked(true);
-    state.WindowSizeMode = 0;
-    state.DefData.MainWindowsSize = 0;
-    coverPanel_->hide();
-    returnButton_->hide();
-    returnHolder_->hide();
-}
-
-void TMainForm::applyStoredWindowSize() {
-    const int code = processState().DefData.MainWindowsSize;
-    if (code >= 1 && code <= 12 && hooks_.applyWindowSize(code))
-        return;
-    NNormal_ScreenClick();
+QSize TMainForm::screenSize() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().size() : QSize(1920, 1080);
 }
 
 void TMainForm::Exit_BtnClick() {
     if (closed_)
         return;
-    if (hooks_.whetherSaveImageMessage() == SaveOffer::SaveFailed)
-        return; // the unsaved still stays on screen
+    for (const auto& part : parts_)
+        if (part->offerToSave() == SaveOffer::SaveFailed)
+            return; // the unsaved still stays on screen
     const platform::MsgResult answer =
-        platform::ShowMessageBox(lang::text(QStringLiteral("WhetherExitKQ_MsgBox")),
-                                 lang::text(QStringLiteral("AttentionTitle_MsgBox")),
-                                 platform::MsgButtons::OkCancel, platform::MsgIcon::Attention);
+        bench_->showMessage("WhetherExitKQ_MsgBox", "AttentionTitle_MsgBox",
+                            platform::MsgButtons::OkCancel, platform::MsgIcon::Attention);
     if (answer != platform::MsgResult::Ok)
         return;
     exitConfirmed_ = true;
@@ -381,56 +391,55 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     // The close box gets the same offer to save as Exit, but no
     // confirmation; Exit has asked both already.
-    if (!exitConfirmed_ && hooks_.whetherSaveImageMessage() == SaveOffer::SaveFailed) {
-        event->ignore();
-        return;
-    }
+    if (!exitConfirmed_)
+        for (const auto& part : parts_)
+            if (part->offerToSave() == SaveOffer::SaveFailed) {
+                event->ignore();
+                return;
+            }
     FormClose();
     event->accept();
 }
 
 void TMainForm::FormClose() {
     closed_ = true;
-    ProcessState& state = processState();
     failedShutdownSteps_.clear();
-    idleTimer_->stop();
+    keys_->releaseHeldKey();
 
     struct Step {
         const char* name;
-        std::function<bool()> run;
+        std::optional<ShutdownStep> step; // nothing: the settings write
     };
     const Step steps[] = {
-        {"AppClosing",
-         [&] {
-             state.AppClosing = true;
-             return hooks_.raiseSearchStop();
-         }},
-        {"SysInfoUserSet", [&] { return SysInfoUserSet(); }},
-        {"closePlayer", [&] { return hooks_.closePlayer(); }},
-        {"DisconnectSequence", [&] { return hooks_.disconnectSequence(); }},
-        {"stopWorkerThreads", [&] { return hooks_.stopWorkerThreads(); }},
-        {"stopGalleryTimer", [&] { return hooks_.stopGalleryTimer(); }},
-        {"deleteExtensionChannel", [&] { return hooks_.deleteExtensionChannel(); }},
-        {"releaseCameraComponent",
-         [&] {
-             const bool ok = hooks_.releaseCameraComponent();
-             // The panels and the camera component go last.
-             delete startPanel_;
-             startPanel_ = nullptr;
-             foundLabel_ = nullptr;
-             delete coverPanel_;
-             coverPanel_ = nullptr;
-             delete videoHost_;
-             videoHost_ = nullptr;
-             return ok;
-         }},
+        {"StopSearch", ShutdownStep::StopSearch},
+        {"SysInfoUserSet", std::nullopt},
+        {"ClosePlayer", ShutdownStep::ClosePlayer},
+        {"DisconnectSequence", ShutdownStep::Disconnect},
+        {"StopWorkers", ShutdownStep::StopWorkers},
+        {"StopTimers", ShutdownStep::StopTimers},
+        {"CloseDeviceChannel", ShutdownStep::CloseDeviceChannel},
+        {"ReleaseCamera", ShutdownStep::ReleaseCamera},
     };
-    for (const Step& step : steps)
-        if (!runGuarded(step.name, step.run)) {
-            failedShutdownSteps_ << QLatin1String(step.name);
-            platform::DiagnosticLog::append(
-                QStringLiteral("Shutdown: %1 failed").arg(QLatin1String(step.name)));
+    state_.setAppClosing();
+    for (const Step& s : steps) {
+        bool ok = true;
+        if (!s.step) {
+            ok = runGuarded(QLatin1String(s.name),
+                            [&] { return SysInfoUserSet(state_.settings()); });
+        } else {
+            for (const auto& part : parts_)
+                ok = runGuarded(QLatin1String(s.name) + u':' + QLatin1String(part->name()),
+                                [&] { return part->shutdown(*s.step); }) &&
+                     ok;
         }
+        if (!ok) {
+            failedShutdownSteps_ << QLatin1String(s.name);
+            platform::DiagnosticLog::append(
+                QStringLiteral("Shutdown: %1 failed").arg(QLatin1String(s.name)));
+        }
+    }
+    // Memory the camera's buffers held goes back to the system.
+    malloc_trim(0);
 }
 
 } // namespace app

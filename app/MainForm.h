@@ -1,20 +1,32 @@
 #pragma once
 
-#include "app/StartupHooks.h"
+// The main window: a thin shell. It builds its regions and its menu from
+// tables, runs the start and the shutdown in their fixed order, applies the
+// language, the window sizes and the action rules, and dispatches keys.
+// Everything else comes from the parts attached to its workbench.
+
+#include "app/ActionRules.h"
+#include "app/Part.h"
+#include "app/WindowSizes.h"
+#include "app/Workbench.h"
+
+#include "lang/Retranslate.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
-#include <array>
-#include <optional>
+#include <map>
+#include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -24,71 +36,107 @@ class Clock;
 
 namespace app {
 
-// The main window. Its constructor runs the start steps in their fixed
-// order; steps owned by other parts of the program go through the hooks.
+class KeyFilter;
+class ProgramState;
+class WorkModes;
+
+// The main window's own texts: every menu item's caption, every menu's
+// title, the mode buttons' hints.
+std::span<const lang::TextBinding> mainWindowTexts();
+
 class TMainForm final : public QMainWindow {
     Q_OBJECT
 public:
-    TMainForm(StartupHooks& hooks, const platform::Clock& clock, QWidget* parent = nullptr);
+    using PartList = std::vector<std::unique_ptr<Part>>;
+
+    // Builds the window, loads the settings, applies the language, attaches
+    // the parts in list order and takes the stored window size.
+    TMainForm(ProgramState& state, PartList parts, const platform::Clock& clock,
+              QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Creation handler: device watcher, extension channel, device search,
-    // icon and found label.
+    // Creation step: every part starts (device watcher, device search),
+    // then the icon and the found label.
     void FormCreate();
 
     void Exit_BtnClick();
-    void Connect_BtnClick();
-    bool ReSearchDevice();
-    bool SysInfoUserSet();
     void UpdateInterface(const QString& language);
+    // Applies the action rules to the controls now.
     void UpdateActions();
+    // The handler of a "Window" size item (also the stored size at start,
+    // the return button and the restore after a maximize).
+    void applyWindowSize(int code);
+    // Sizes may have changed what fits: a new picture size (By Resolution)
+    // or another screen.
+    void PictureSizeChanged();
 
-    // The 400 by 300 host of the camera component at (0, 64).
-    QWidget* videoHost() const { return videoHost_; }
+    Workbench& workbench() { return *bench_; }
+    ProgramState& state() { return state_; }
+    QWidget* region(Region which) const;
     QAbstractButton* mainButton(const QString& name) const;
-    // Names of the FormClose steps that failed in the last shutdown.
+    QAction* command(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    const ActionTable& appliedActions() const { return applied_; }
+    const WindowLayout& currentLayout() const { return layout_; }
+    // Names of the shutdown steps that failed in the last shutdown.
     const QStringList& failedShutdownSteps() const { return failedShutdownSteps_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    friend class Workbench;
     void buildRegions();
     void buildMenu();
     void InitialRun();
     void BtnLanguage_HintSet();
+    void ImageSizeMI_InfoSet();
     void LabLanguage_CaptionSet();
-    void NNormal_ScreenClick();
-    void applyStoredWindowSize();
-    void FormClose();
+    void applyLanguageFont();
     void showFolderFailures(const QStringList& failures);
-    void showConnectState(bool connected);
+    void applyStoredWindowSize();
+    void setWindowSize(int code, bool force);
+    void placeButtons(bool single, int clientWidth);
+    void placeModeToolbars(bool single, int clientWidth);
+    void FormResize(Qt::WindowStates before);
+    void FormClose();
+    LayoutInputs layoutInputs() const;
+    QSize screenSize() const;
 
-    StartupHooks& hooks_;
+    ProgramState& state_;
     const platform::Clock& clock_;
+    PartList parts_;
+    WorkModes* modes_ = nullptr;
+    std::unique_ptr<Workbench> bench_;
+    KeyFilter* keys_ = nullptr;
 
+    QScrollArea* scroller_ = nullptr;
     QWidget* client_ = nullptr;
     QWidget* coverPanel_ = nullptr;
     QWidget* videoHost_ = nullptr;
     QWidget* startPanel_ = nullptr;
-    QLabel* startPicture_ = nullptr;
     QLabel* foundLabel_ = nullptr;
     QWidget* viewPanel_ = nullptr;
-    QToolButton* returnButton_ = nullptr;
-    QLabel* returnHolder_ = nullptr;
-    std::array<QToolButton*, 10> buttons_{};
-    std::array<QLabel*, 10> holders_{};
+    QLabel* viewImage_ = nullptr;
+    QLabel* logoImage_ = nullptr;
     QWidget* modeToolBars_ = nullptr;
     QToolBar* changeModeToolBar_ = nullptr;
     QTabWidget* gallery_ = nullptr;
+    std::map<QString, QToolButton*> buttons_;
+    std::map<QString, QLabel*> holders_;
+    std::map<QString, QAction*> commands_;
+    std::map<QString, QMenu*> menus_;
     QActionGroup* languageGroup_ = nullptr;
     QActionGroup* windowSizeGroup_ = nullptr;
-    QTimer* idleTimer_ = nullptr;
 
-    std::optional<bool> connectShownConnected_;
+    ActionTable applied_;
+    WindowLayout layout_;
+    int rememberedSizeMode_ = kNormalSize;
+    bool applyingSize_ = false;
+    bool newFormatSinceByResolution_ = true;
     bool exitConfirmed_ = false;
     bool closed_ = false;
-    bool languageChanged_ = false;
     QString appliedLanguage_;
     QStringList failedShutdownSteps_;
 };

@@ -1,18 +1,21 @@
-// The widgets of the main window in its "Normal" size and its main menu.
+// The widgets of the main window, its main menu and where the buttons and
+// toolbars go in each layout.
 
 #include "app/MainForm.h"
 #include "app/MainWindowTables.h"
-#include "app/ProcessState.h"
+#include "app/MenuCommand.h"
+#include "app/ProgramState.h"
+#include "app/WorkModes.h"
 
 #include "lang/Languages.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/Paths.h"
 
-#include <QAction>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,9 +23,6 @@
 namespace app {
 
 namespace {
-
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 60;
 
 QLabel* pictureLabel(QWidget* parent, const char* name, const QRect& place) {
     auto* label = new QLabel(parent);
@@ -48,7 +48,18 @@ QPixmap startPicture() {
     QPixmap picture(platform::assetPath(QStringLiteral("Bitmap/Start.bmp")));
     if (!picture.isNull())
         return picture;
-    return labelledTile(QStringLiteral("KQ12-CAM Viewer"), QSize(400, 300), false);
+    return labelledTile(QStringLiteral("KQ12-CAM Viewer"), kStartPanelSize, false);
+}
+
+QToolButton* mainButtonWidget(QWidget* parent, const char* name) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(0, 0, kButtonWidth, kButtonHeight);
+    b->setIconSize(QSize(kButtonWidth, kButtonHeight));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    return b;
 }
 
 } // namespace
@@ -64,18 +75,41 @@ QPixmap mainButtonPicture(const QString& file, const QString& caption, bool gray
 }
 
 void TMainForm::buildRegions() {
-    client_ = new QWidget(this);
+    // The client area keeps the size of its layout; a window made smaller
+    // than that scrolls instead of cutting buttons off.
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName(QStringLiteral("ClientScroller"));
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    setCentralWidget(scroller_);
+    client_ = new QWidget;
     client_->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client_);
+    client_->resize(kNormalContent);
+    scroller_->setWidget(client_);
+
+    // Bottom to top: the still and the gallery, the cover that hides them
+    // outside "Normal", then the video, the start panel and the controls.
+    viewPanel_ = new QWidget(client_);
+    viewPanel_->setObjectName(QStringLiteral("Panel1"));
+    viewPanel_->setGeometry(400, 64, 400, 300);
+    viewImage_ = pictureLabel(viewPanel_, "ViewImage_RW", QRect(0, 0, 400, 300));
+    logoImage_ = pictureLabel(viewPanel_, "LogoImage_RW", QRect(0, 0, 400, 300));
+    logoImage_->setScaledContents(true);
+    logoImage_->setPixmap(startPicture());
+
+    gallery_ = new QTabWidget(client_);
+    gallery_->setObjectName(QStringLiteral("PageControl1"));
+    gallery_->setGeometry(0, 400, 801, 153);
 
     coverPanel_ = new QWidget(client_);
     coverPanel_->setObjectName(QStringLiteral("CoverPanel"));
-    coverPanel_->setGeometry(0, 0, 806, 600);
+    coverPanel_->setGeometry(QRect(QPoint(0, 0), kNormalContent));
+    coverPanel_->setAutoFillBackground(true);
     coverPanel_->hide();
 
     videoHost_ = new QWidget(client_);
     videoHost_->setObjectName(QStringLiteral("VideoWindow"));
-    videoHost_->setGeometry(0, 64, 400, 300);
+    videoHost_->setGeometry(kNormalVideo);
     videoHost_->setAutoFillBackground(true);
     QPalette black = videoHost_->palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -83,14 +117,11 @@ void TMainForm::buildRegions() {
 
     startPanel_ = new QWidget(client_);
     startPanel_->setObjectName(QStringLiteral("StartPanel"));
-    startPanel_->setGeometry(0, 64, 400, 300);
+    startPanel_->setGeometry(QRect(kNormalVideo.topLeft(), kStartPanelSize));
     startPanel_->setAutoFillBackground(true);
-    QPalette highlight = startPanel_->palette();
-    highlight.setColor(QPalette::Window, highlight.color(QPalette::Light));
-    startPanel_->setPalette(highlight);
-    startPicture_ = pictureLabel(startPanel_, "StartImage", QRect(0, 0, 400, 300));
-    startPicture_->setScaledContents(true);
-    startPicture_->setPixmap(startPicture());
+    QLabel* picture = pictureLabel(startPanel_, "StartImage", QRect(QPoint(0, 0), kStartPanelSize));
+    picture->setScaledContents(true);
+    picture->setPixmap(startPicture());
     foundLabel_ = new QLabel(startPanel_);
     foundLabel_->setObjectName(QStringLiteral("DeviceFound_Lab"));
     foundLabel_->setGeometry(200, 210, 200, 40);
@@ -101,83 +132,50 @@ void TMainForm::buildRegions() {
     foundLabel_->setFont(labelFont);
     foundLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
-    viewPanel_ = new QWidget(client_);
-    viewPanel_->setObjectName(QStringLiteral("Panel1"));
-    viewPanel_->setGeometry(400, 64, 400, 300);
-    pictureLabel(viewPanel_, "ViewImage_RW", QRect(0, 0, 400, 300));
-    QLabel* logo = pictureLabel(viewPanel_, "LogoImage_RW", QRect(0, 0, 400, 300));
-    logo->setScaledContents(true);
-    logo->setPixmap(startPicture());
+    // Placeholders first, so the buttons lie above them.
+    auto addButton = [this](const MainButtonRow& row) {
+        holders_[QLatin1String(row.name)] =
+            pictureLabel(client_, row.holderName, QRect(0, 0, kButtonWidth, kButtonHeight));
+    };
+    for (const MainButtonRow& row : mainButtonTable())
+        addButton(row);
+    addButton(returnButtonRow());
+    for (const MainButtonRow& row : mainButtonTable())
+        buttons_[QLatin1String(row.name)] = mainButtonWidget(client_, row.name);
+    buttons_[QLatin1String(returnButtonRow().name)] =
+        mainButtonWidget(client_, returnButtonRow().name);
 
     modeToolBars_ = new QWidget(client_);
     modeToolBars_->setObjectName(QStringLiteral("ModeToolBarArea"));
-    modeToolBars_->setGeometry(0, 364, 277, 36);
+    modeToolBars_->setGeometry(0, 364, 277, kModeToolbarHeight);
 
     changeModeToolBar_ = new QToolBar(client_);
     changeModeToolBar_->setObjectName(QStringLiteral("ChangeMode_ToolBar"));
-    changeModeToolBar_->setGeometry(277, 392, 123, 28);
+    changeModeToolBar_->setGeometry(QRect(QPoint(277, 392), kModeBarSize));
     changeModeToolBar_->setIconSize(QSize(16, 16));
-    auto* modes = new QActionGroup(changeModeToolBar_);
-    modes->setExclusive(true);
-    for (const WorkModeRow& row : workModeTable()) {
-        QAction* a = changeModeToolBar_->addAction(QString::fromLatin1(row.caption));
-        a->setObjectName(QLatin1String(row.name));
-        a->setCheckable(true);
-        a->setChecked(row.workMode == 0);
-        modes->addAction(a);
-        const int mode = row.workMode;
-        connect(a, &QAction::triggered, this, [mode] { processState().WorkMode = mode; });
-    }
+    changeModeToolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    changeModeToolBar_->setMovable(false);
+    changeModeToolBar_->setStyleSheet(
+        QStringLiteral("QToolBar { spacing: 0px; padding: 0px; margin: 0px; }"
+                       " QToolButton { padding: 1px; margin: 0px; }"));
     changeModeToolBar_->hide();
-
-    gallery_ = new QTabWidget(client_);
-    gallery_->setObjectName(QStringLiteral("PageControl1"));
-    gallery_->setGeometry(0, 400, 801, 153);
-
-    // Placeholders first, so the buttons lie above them.
-    const auto rows = mainButtonTable();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QRect place(int(i) * kButtonWidth, 0, kButtonWidth, kButtonHeight);
-        holders_[i] = pictureLabel(client_, rows[i].holderName, place);
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        auto* b = new QToolButton(client_);
-        b->setObjectName(QLatin1String(rows[i].name));
-        b->setGeometry(int(i) * kButtonWidth, 0, kButtonWidth, kButtonHeight);
-        b->setIconSize(QSize(kButtonWidth, kButtonHeight));
-        b->setAutoRaise(true);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-        buttons_[i] = b;
-    }
-    returnHolder_ = pictureLabel(client_, "ReturnButton_Holder", QRect(0, 0, 80, 60));
-    returnHolder_->hide();
-    returnButton_ = new QToolButton(client_);
-    returnButton_->setObjectName(QStringLiteral("ReturnButton"));
-    returnButton_->setGeometry(0, 0, kButtonWidth, kButtonHeight);
-    returnButton_->setIconSize(QSize(kButtonWidth, kButtonHeight));
-    returnButton_->setAutoRaise(true);
-    returnButton_->hide();
-    connect(returnButton_, &QToolButton::clicked, this, &TMainForm::NNormal_ScreenClick);
-
-    connect(mainButton(QStringLiteral("Exit_Btn")), &QAbstractButton::clicked, this,
-            &TMainForm::Exit_BtnClick);
-    connect(mainButton(QStringLiteral("Connect_Btn")), &QAbstractButton::clicked, this,
-            &TMainForm::Connect_BtnClick);
+    modes_ = new WorkModes(state_, *changeModeToolBar_);
 }
 
 void TMainForm::InitialRun() {
-    const auto rows = mainButtonTable();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QString caption = QString::fromLatin1(rows[i].caption);
-        buttons_[i]->setIcon(
-            mainButtonPicture(QString::fromLatin1(rows[i].bitmap), caption, false));
-        holders_[i]->setPixmap(
-            mainButtonPicture(QString::fromLatin1(rows[i].grayBitmap), caption, true));
-    }
-    returnButton_->setIcon(
-        mainButtonPicture(QStringLiteral("returntomain.bmp"), QStringLiteral("Return"), false));
-    returnHolder_->setPixmap(
-        mainButtonPicture(QStringLiteral("returntomain_Gray.bmp"), QStringLiteral("Return"), true));
+    auto load = [this](const MainButtonRow& row) {
+        const QString caption = QString::fromLatin1(row.caption);
+        buttons_.at(QLatin1String(row.name))
+            ->setIcon(mainButtonPicture(QString::fromLatin1(row.bitmap), caption, false));
+        holders_.at(QLatin1String(row.name))
+            ->setPixmap(mainButtonPicture(QString::fromLatin1(row.grayBitmap), caption, true));
+    };
+    for (const MainButtonRow& row : mainButtonTable())
+        load(row);
+    load(returnButtonRow());
+    for (const WorkModeRow& row : workModeTable())
+        if (QAction* a = modes_->button(row.mode))
+            a->setIcon(workModeIcon(row.mode));
 }
 
 void TMainForm::buildMenu() {
@@ -185,21 +183,29 @@ void TMainForm::buildMenu() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* current = nullptr;
     std::vector<QMenu*> submenus;
+    auto newCommand = [this](const MenuRow& row, QObject* parent) {
+        auto* a = new MenuCommand(QString::fromUtf8(row.caption),
+                                  row.shortcut ? QKeySequence(QString::fromLatin1(row.shortcut))
+                                               : QKeySequence(),
+                                  parent);
+        a->setObjectName(QLatin1String(row.name));
+        a->setCheckable(row.flags & MenuRow::Checkable);
+        a->setChecked(row.flags & MenuRow::StartsChecked);
+        a->setVisible(!(row.flags & MenuRow::StartsHidden));
+        commands_[QLatin1String(row.name)] = a;
+        return a;
+    };
     for (const MenuRow& row : mainMenuTable()) {
         switch (row.kind) {
         case MenuRow::Menu:
             current = bar->addMenu(QString::fromUtf8(row.caption));
             current->setObjectName(QLatin1String(row.name));
-            current->menuAction()->setObjectName(QLatin1String(row.name));
+            menus_[QLatin1String(row.name)] = current;
             submenus.assign(1, current);
             continue;
-        case MenuRow::TopItem: {
-            QAction* a = bar->addAction(QString::fromUtf8(row.caption));
-            a->setObjectName(QLatin1String(row.name));
-            a->setEnabled(row.flags & MenuRow::StartsEnabled);
-            a->setVisible(!(row.flags & MenuRow::StartsHidden));
+        case MenuRow::TopItem:
+            bar->addAction(newCommand(row, bar));
             continue;
-        }
         default:
             break;
         }
@@ -211,75 +217,93 @@ void TMainForm::buildMenu() {
         QMenu* parentMenu = submenus.back();
         if (row.kind == MenuRow::Separator) {
             parentMenu->addSeparator();
-            continue;
-        }
-        if (row.kind == MenuRow::SubMenu) {
+        } else if (row.kind == MenuRow::SubMenu) {
             QMenu* sub = parentMenu->addMenu(QString::fromUtf8(row.caption));
             sub->setObjectName(QLatin1String(row.name));
-            sub->menuAction()->setObjectName(QLatin1String(row.name));
             sub->menuAction()->setVisible(!(row.flags & MenuRow::StartsHidden));
-            sub->setEnabled(row.flags & MenuRow::StartsEnabled);
+            menus_[QLatin1String(row.name)] = sub;
             submenus.push_back(sub);
-            continue;
+        } else {
+            parentMenu->addAction(newCommand(row, parentMenu));
         }
-        QAction* a = parentMenu->addAction(QString::fromUtf8(row.caption));
-        a->setObjectName(QLatin1String(row.name));
-        if (row.shortcut && *row.shortcut)
-            a->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
-        a->setCheckable(row.flags & MenuRow::Checkable);
-        a->setChecked(row.flags & MenuRow::StartsChecked);
-        a->setVisible(!(row.flags & MenuRow::StartsHidden));
-        a->setEnabled(row.flags & MenuRow::StartsEnabled);
     }
 
     // Exclusive groups: the window sizes, the JPG quality, the image size.
-    auto group = [this](std::initializer_list<const char*> prefixes) {
+    auto group = [this](std::initializer_list<const char*> names) {
         auto* g = new QActionGroup(this);
         g->setExclusive(true);
-        for (QAction* a : findChildren<QAction*>())
-            for (const char* prefix : prefixes)
-                if (a->isCheckable() && a->objectName().startsWith(QLatin1String(prefix)))
-                    g->addAction(a);
+        for (const char* name : names)
+            if (QAction* a = this->command(QLatin1String(name)))
+                g->addAction(a);
         return g;
     };
-    windowSizeGroup_ = group({"NNormal_Screen", "N640_", "N800_", "N1024_", "N1280_", "N1600_",
-                              "NFullScreen", "NBy_Resolution", "NDevCtrlToolbar"});
+    windowSizeGroup_ = new QActionGroup(this);
+    for (const WindowSizeRow& row : windowSizeTable()) {
+        QAction* a = command(QLatin1String(row.menuItem));
+        windowSizeGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, code = row.code] { applyWindowSize(code); });
+    }
     group({"NHeight_Q", "NMiddle_Q", "NLow_Q"});
-    group({"ResizeX"});
+    group({"ResizeX01", "ResizeX02", "ResizeX03", "ResizeX04", "ResizeX05", "ResizeX06",
+           "ResizeX07", "ResizeX08", "ResizeX09", "ResizeX10"});
 
     languageGroup_ = new QActionGroup(this);
     languageGroup_->setExclusive(true);
-    QMenu* languageMenu = findChild<QMenu*>(QStringLiteral("Language"));
+    QMenu* languageMenu = menu(QStringLiteral("Language"));
     for (const lang::LanguageInfo& l : lang::languageTable()) {
-        QAction* a = languageMenu->addAction(QString::fromLatin1(l.name));
+        const QString name = QString::fromLatin1(l.name);
+        auto* a = new MenuCommand(name, QKeySequence(), languageMenu);
+        languageMenu->addAction(a);
         a->setObjectName(QLatin1String(l.menuItem));
         a->setCheckable(true);
-        a->setVisible(lang::CheckLanguageExist(QString::fromLatin1(l.name)));
+        a->setVisible(lang::CheckLanguageExist(name));
+        commands_[QLatin1String(l.menuItem)] = a;
         languageGroup_->addAction(a);
-        const QString name = QString::fromLatin1(l.name);
         connect(a, &QAction::triggered, this, [this, name] {
             if (appliedLanguage_ != name)
                 UpdateInterface(name);
         });
     }
 
-    auto on = [this](const char* name, auto slot) {
-        if (QAction* a = findChild<QAction*>(QLatin1String(name)))
-            connect(a, &QAction::triggered, this, slot);
+    connect(command(QStringLiteral("Exit")), &QAction::triggered, this, &TMainForm::Exit_BtnClick);
+    connect(mainButton(QStringLiteral("Exit_Btn")), &QAbstractButton::clicked, this,
+            &TMainForm::Exit_BtnClick);
+    connect(mainButton(QStringLiteral("ReturnButton")), &QAbstractButton::clicked, this,
+            [this] { applyWindowSize(kNormalSize); });
+}
+
+void TMainForm::placeButtons(bool single, int clientWidth) {
+    auto place = [this](const QString& name, QPoint at) {
+        buttons_.at(name)->move(at);
+        holders_.at(name)->move(at);
     };
-    on("Exit", &TMainForm::Exit_BtnClick);
-    on("NNormal_Screen", &TMainForm::NNormal_ScreenClick);
-    on("AutoSave", [](bool checked) {
-        processState().AutoSaveOn = checked;
-        processState().DefData.AutoSave = checked;
-    });
-    on("SetMJPGPreview", [](bool checked) { processState().DefData.MJPG_2M = checked; });
-    for (const WindowSizeRow& row : windowSizeTable())
-        if (row.code != 0)
-            on(row.name, [this, code = row.code] {
-                if (!hooks_.applyWindowSize(code))
-                    NNormal_ScreenClick();
-            });
+    if (!single) {
+        int i = 0;
+        for (const MainButtonRow& row : mainButtonTable())
+            place(QLatin1String(row.name), QPoint(i++ * kButtonWidth, 0));
+        place(QLatin1String(returnButtonRow().name), QPoint(0, 0));
+        return;
+    }
+    const auto names = singleLayoutButtonNames();
+    const std::vector<QPoint> places = singleLayoutButtons(clientWidth);
+    for (size_t i = 0; i < names.size(); ++i)
+        place(QLatin1String(names[i]), places[i]);
+}
+
+void TMainForm::placeModeToolbars(bool single, int clientWidth) {
+    int widest = modeToolBars_->width();
+    for (const WorkModeRow& row : workModeTable())
+        if (QWidget* bar = modes_->toolbar(row.mode))
+            widest = std::max(widest, bar->width());
+    const ToolbarPlaces places = toolbarPlaces(single, clientWidth, widest);
+    modeToolBars_->move(places.modeToolbars);
+    for (const WorkModeRow& row : workModeTable())
+        if (QWidget* bar = modes_->toolbar(row.mode)) {
+            bar->move(places.modeToolbars);
+            bar->raise();
+        }
+    changeModeToolBar_->setGeometry(QRect(places.modeBar, kModeBarSize));
+    changeModeToolBar_->raise();
 }
 
 } // namespace app

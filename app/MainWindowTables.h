@@ -1,6 +1,9 @@
 #pragma once
 
-// The fixed contents of the main window: its buttons, menu and work modes.
+// The fixed contents of the main window: its buttons and its menu, each
+// row with the feature that brings it to life.
+
+#include "app/Features.h"
 
 #include <QPixmap>
 #include <QString>
@@ -15,38 +18,29 @@ struct MainButtonRow {
     const char* grayBitmap; // shown by the placeholder under the button
     const char* holderName; // the placeholder's object name
     const char* caption;    // shown only when the picture is missing
+    Feature feature;
 };
+// The ten buttons of the top row, left to right.
 std::span<const MainButtonRow> mainButtonTable();
-
-struct WorkModeRow {
-    const char* name;
-    const char* caption;
-    int workMode;
-};
-std::span<const WorkModeRow> workModeTable();
+// The return button of the sizes other than "Normal".
+const MainButtonRow& returnButtonRow();
 
 struct MenuRow {
     enum Kind { Menu, TopItem, SubMenu, Item, Separator };
     enum Flags {
-        StartsEnabled = 1,
-        StartsHidden = 2,
-        Checkable = 4,
-        StartsChecked = 8,
+        StartsHidden = 1,
+        Checkable = 2,
+        StartsChecked = 4,
     };
     Kind kind;
     int depth; // 1: in a top menu, 2: in the last submenu
     const char* name;
-    const char* caption;
+    const char* caption; // the English caption the layout starts with
     const char* shortcut;
     int flags;
+    Feature feature;
 };
 std::span<const MenuRow> mainMenuTable();
-
-struct WindowSizeRow {
-    const char* name;
-    int code; // DefData.MainWindowsSize
-};
-std::span<const WindowSizeRow> windowSizeTable();
 
 // A main-button picture from beside the executable; a drawn tile with the
 // caption when the file is missing.

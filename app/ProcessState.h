@@ -1,7 +1,8 @@
 #pragma once
 
-// Process-wide state of the user-interface thread: the command-line
-// choices, the settings record and the shared flags every window reads.
+// The settings side of the process: what the command line asked for, the
+// settings record and the per-user folders. Plain data; ProgramState owns
+// the one instance and signals the run-time flags beside it.
 
 #include "app/DefData.h"
 
@@ -30,24 +31,6 @@ struct ProcessState {
     QString CurBmpPath;
     QString CurJpgPath;
     QString CurAviPath;
-
-    bool DeviceFound = false;
-    bool DeviceConnected = false;
-    bool VideoRecording = false;
-    bool VideoPlaying = false;
-    bool AppClosing = false;
-    bool IsKQ05 = false;
-    bool IsKQ06 = false;
-    bool IsKQ12 = false;
-    bool AutoSaveOn = false; // run-time copy of the "Auto Save" menu check
-    bool VmrAvailable = true;
-    int WorkMode = 0;
-    int WindowSizeMode = 0;
 };
-
-ProcessState& processState();
-
-// Back to a fresh process (tests).
-void resetProcessState();
 
 } // namespace app

@@ -1,18 +1,17 @@
-#include "app/CameraHooks.h"
 #include "app/CommandLine.h"
 #include "app/LogoForm.h"
 #include "app/MainForm.h"
 #include "app/MessageBoxDlg.h"
-#include "app/ProcessState.h"
-#include "app/StartupHooks.h"
+#include "app/ProgramState.h"
+#include "app/parts/CameraPart.h"
+#include "app/parts/MeasurePart.h"
 
-#include "camera/CaptureCommand.h"
-#include "measure/MeasureStartupHooks.h"
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextStream>
 
 #include <cstdio>
 #include <exception>
@@ -27,28 +26,21 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// The windows, the splash and the message loop.
-int runWindows(QApplication& application) {
-    platform::SystemClock clock;
-    app::StartupHookList hooks(app::registeredStartupHooks());
-    app::installMessageBoxDialog();
+// The parts of the program, in the order they attach to the window.
+app::TMainForm::PartList programParts() {
+    app::TMainForm::PartList parts;
+    parts.push_back(std::make_unique<app::CameraPart>());
+    parts.push_back(std::make_unique<app::MeasurePart>());
+    return parts;
+}
 
-    app::TMainForm mainForm(hooks, clock);
+// The windows, the splash and the message loop.
+int runWindows(QApplication& application, app::ProgramState& state) {
+    platform::SystemClock clock;
+    app::installMessageBoxDialog();
+    app::TMainForm mainForm(state, programParts(), clock);
     mainForm.FormCreate();
-    std::unique_ptr<app::TLogoForm> logo;
-    for (app::FormId id : app::formCreationOrder()) {
-        switch (id) {
-        case app::FormId::TMainForm:
-        case app::FormId::TMessageBoxDlg: // made on first use, see installMessageBoxDialog
-            break;
-        case app::FormId::TLogoForm:
-            logo = std::make_unique<app::TLogoForm>(&mainForm);
-            break;
-        default:
-            hooks.createForm(id, mainForm);
-            break;
-        }
-    }
+    app::TLogoForm logo(&mainForm);
     return application.exec();
 }
 
@@ -58,26 +50,33 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kq"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.5"));
 
-    // Scripted capture and the device list run without any window.
-    if (const auto exitCode = camera::runHeadlessCommand(argc, argv))
-        return *exitCode;
-
-    // Parsed before any application object, so --help, --version and the
-    // modes without windows work without a display.
+    // Read before any application object, so --help, --version and the
+    // commands without a window work without a display.
     const app::CommandLineResult command = app::parseCommandLine(argumentsOf(argc, argv));
-    if (command.action != app::CommandLineAction::Run) {
-        const bool ok = command.action == app::CommandLineAction::ExitSuccess;
-        std::fprintf(ok ? stdout : stderr, "%s\n", command.message.toLocal8Bit().constData());
-        return ok ? 0 : 2;
+    switch (command.action) {
+    case app::CommandLineAction::ExitSuccess:
+        std::fprintf(stdout, "%s\n", command.message.toLocal8Bit().constData());
+        return 0;
+    case app::CommandLineAction::ExitFailure:
+        std::fprintf(stderr, "%s\n", command.message.toLocal8Bit().constData());
+        return app::kExitBadArguments;
+    case app::CommandLineAction::ListDevices:
+    case app::CommandLineAction::Capture: {
+        QCoreApplication application(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return app::runHeadless(command, out, err);
     }
-    app::processState().options = command.options;
+    case app::CommandLineAction::Run:
+        break;
+    }
     platform::DiagnosticLog::setMirrorToStderr(command.options.verbose);
 
-    app::registerStartupHooks(std::make_shared<app::CameraStartupHooks>());
-    app::registerStartupHooks(measure::makeMeasureStartupHooks());
     QApplication application(argc, argv);
+    app::ProgramState state;
+    state.settings().options = command.options;
     try {
-        return runWindows(application);
+        return runWindows(application, state);
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("KQ12-CAM Viewer"),
                               QStringLiteral("The program could not start: %1").arg(e.what()));

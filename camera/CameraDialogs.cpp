@@ -2,12 +2,15 @@
 
 #include "camera/PictureControls.h"
 
+#include "lang/Retranslate.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -42,8 +45,9 @@ std::optional<StreamFormat> chooseFormat(QWidget* parent, const std::vector<Form
     if (offered.empty())
         return std::nullopt;
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Video Format"));
-    dialog.move(30, 30);
+    // Centred over the main window, as any dialog with a parent is.
+    dialog.setWindowTitle(
+        lang::textOr(QStringLiteral("VideoFormatTitle_Dlg"), QStringLiteral("Video Format")));
     auto* layout = new QFormLayout(&dialog);
     auto* box = new QComboBox(&dialog);
     for (size_t i = 0; i < offered.size(); ++i) {
@@ -54,8 +58,14 @@ std::optional<StreamFormat> chooseFormat(QWidget* parent, const std::vector<Form
         if (f.fourcc == current.fourcc && f.width == current.width && f.height == current.height)
             box->setCurrentIndex(box->count() - 1);
     }
-    layout->addRow(QStringLiteral("Output format"), box);
+    layout->addRow(
+        lang::textOr(QStringLiteral("VideoFormatOutput_Dlg"), QStringLiteral("Output format")),
+        box);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(lang::textOr(QStringLiteral("OKBtn_Dlg"), QStringLiteral("OK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(lang::textOr(QStringLiteral("CancelBtn_Dlg"), QStringLiteral("Cancel")));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addRow(buttons);
@@ -77,8 +87,8 @@ bool showSourceDialog(QWidget* parent, CameraBackend& backend) {
         if (c.autoId)
             switches.insert(c.autoId);
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Video Source"));
-    dialog.move(30, 30);
+    dialog.setWindowTitle(
+        lang::textOr(QStringLiteral("VideoSourceTitle_Dlg"), QStringLiteral("Video Source")));
     auto* outer = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
     outer->addLayout(form);
@@ -128,6 +138,8 @@ bool showSourceDialog(QWidget* parent, CameraBackend& backend) {
         form->addRow(c.name, row);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)
+        ->setText(lang::textOr(QStringLiteral("TCOM_Close"), QStringLiteral("Close")));
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     outer->addWidget(buttons);
     dialog.exec();

@@ -6,17 +6,11 @@
 #include "camera/FrameDecoder.h"
 #include "camera/StillFiles.h"
 
-#include "platform/DiagnosticLog.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextStream>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 
 namespace camera {
@@ -160,76 +154,6 @@ int captureStill(const std::vector<CameraBackend*>& backends, const CaptureReque
     out << QFileInfo(request.path).absoluteFilePath() << '\n';
     out.flush();
     return kExitOk;
-}
-
-std::optional<int> runHeadlessCommand(int argc, char** argv) {
-    bool wanted = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--capture") == 0 ||
-            std::strncmp(argv[i], "--capture=", 10) == 0 ||
-            std::strcmp(argv[i], "--list-devices") == 0)
-            wanted = true;
-    if (!wanted)
-        return std::nullopt;
-
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    QCommandLineParser parser;
-    parser.addOptions({
-        {QStringLiteral("virtual-camera"),
-         QStringLiteral("List the built-in virtual microscope camera.")},
-        {QStringLiteral("verbose"), QStringLiteral("Mirror diagnostics to stderr.")},
-        {QStringLiteral("list-devices"), QStringLiteral("Print the cameras and exit.")},
-        {QStringLiteral("device"), QStringLiteral("Camera index."), QStringLiteral("N"),
-         QStringLiteral("0")},
-        {QStringLiteral("format"), QStringLiteral("MJPG or YUYV."), QStringLiteral("FOURCC")},
-        {QStringLiteral("size"), QStringLiteral("Width x height."), QStringLiteral("WxH")},
-        {QStringLiteral("capture"), QStringLiteral("Save one still and exit."),
-         QStringLiteral("FILE")},
-    });
-    if (!parser.parse(app.arguments())) {
-        err << "kq: " << parser.errorText() << '\n';
-        return kExitUsage;
-    }
-    platform::DiagnosticLog::setMirrorToStderr(parser.isSet(QStringLiteral("verbose")));
-    auto owned =
-        createBackends(virtualCameraWanted(parser.isSet(QStringLiteral("virtual-camera"))));
-    std::vector<CameraBackend*> backends;
-    for (auto& b : owned)
-        backends.push_back(b.get());
-    if (parser.isSet(QStringLiteral("list-devices")))
-        return listDevices(backends, out);
-
-    CaptureRequest request;
-    request.path = parser.value(QStringLiteral("capture"));
-    bool ok = false;
-    request.device = parser.value(QStringLiteral("device")).toInt(&ok);
-    if (!ok) {
-        err << "kq: --device needs a number\n";
-        return kExitUsage;
-    }
-    if (parser.isSet(QStringLiteral("format"))) {
-        const QString f = parser.value(QStringLiteral("format")).toUpper();
-        if (f == QLatin1String("MJPG") || f == QLatin1String("MJPEG"))
-            request.fourcc = kFourccMjpg;
-        else if (f == QLatin1String("YUYV") || f == QLatin1String("YUY2"))
-            request.fourcc = kFourccYuyv;
-        else {
-            err << "kq: unknown --format " << f << " (use MJPG or YUYV)\n";
-            return kExitUsage;
-        }
-    }
-    if (parser.isSet(QStringLiteral("size"))) {
-        static const QRegularExpression re(QStringLiteral("^(\\d{1,5})[xX*](\\d{1,5})$"));
-        const auto m = re.match(parser.value(QStringLiteral("size")));
-        if (!m.hasMatch() || m.captured(1).toInt() == 0 || m.captured(2).toInt() == 0) {
-            err << "kq: --size must look like 1600x1200\n";
-            return kExitUsage;
-        }
-        request.size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    return captureStill(backends, request, out, err);
 }
 
 } // namespace camera

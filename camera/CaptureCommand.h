@@ -1,16 +1,14 @@
 #pragma once
 
-// The headless command line: list the cameras, or connect to one, wait for
-// a good frame and save it as a still, without opening a window.
-//   kq --list-devices
-//   kq --virtual-camera --device 0 --format MJPG --size 1600x1200 --capture out.jpg
+// The commands that run without a window: list the cameras, or connect to
+// one, wait for a good frame and save it as a still. The command line that
+// asks for them is read in app/CommandLine.
 
 #include "camera/CameraBackend.h"
 
 #include <QSize>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 class QTextStream;
@@ -35,10 +33,5 @@ int listDevices(const std::vector<CameraBackend*>& backends, QTextStream& out);
 // ".jpeg" or ".bmp", by extension) and prints the absolute path.
 int captureStill(const std::vector<CameraBackend*>& backends, const CaptureRequest& request,
                  QTextStream& out, QTextStream& err);
-
-// Runs the headless command when argv asks for one (--capture or
-// --list-devices) and returns its exit code; nothing otherwise. Must run
-// before any GUI application object exists.
-std::optional<int> runHeadlessCommand(int argc, char** argv);
 
 } // namespace camera

@@ -100,17 +100,24 @@ bool PictureControls::write(PropertyFamily family, int property, int32_t value, 
     if (!info)
         return false;
     const int32_t clamped = std::clamp(value, info->minimum, info->maximum);
-    if (info->autoId == 0)
-        return backend_->setControl(info->id, clamped); // no switch: always manual
-    if (flags & kFlagsAuto) {
+    bool ok = false;
+    if (info->autoId == 0) {
+        ok = backend_->setControl(info->id, clamped); // no switch: always manual
+        flags = kFlagsManual;
+    } else if (flags & kFlagsAuto) {
         // Cameras ignore a value written while automatic; the value is only
         // a starting point, so a refused write does not fail the switch.
         backend_->setControl(info->id, clamped);
-        return backend_->setControl(info->autoId, autoSwitchOnValue(info->autoId));
+        ok = backend_->setControl(info->autoId, autoSwitchOnValue(info->autoId));
+    } else {
+        ok = backend_->setControl(info->autoId, autoSwitchOffValue(info->autoId)) &&
+             backend_->setControl(info->id, clamped);
     }
-    if (!backend_->setControl(info->autoId, autoSwitchOffValue(info->autoId)))
-        return false;
-    return backend_->setControl(info->id, clamped);
+    // What was written is what the camera holds now, to be restored after
+    // the camera comes back from an unplug.
+    if (ok)
+        readings_[key(family, property)] = {clamped, flags};
+    return ok;
 }
 
 std::optional<PictureControls::Reading> PictureControls::lastReading(PropertyFamily family,
@@ -166,6 +173,16 @@ bool PictureControls::autoCommand(PropertyFamily family, int property, int mode)
         return ok;
     }
     return false;
+}
+
+bool PictureControls::restore(const Snapshot& saved) {
+    bool all = true;
+    for (const auto& [k, reading] : saved.readings) {
+        const PropertyFamily family =
+            k >= 100 ? PropertyFamily::CameraControl : PropertyFamily::VideoProcAmp;
+        all = write(family, k % 100, reading.value, reading.flags) && all;
+    }
+    return all;
 }
 
 } // namespace camera

@@ -57,6 +57,16 @@ public:
     // The last reading kept for a property, if any.
     std::optional<Reading> lastReading(PropertyFamily family, int property) const;
 
+    // Every reading kept, to be written to the same camera once it is back
+    // after an unplug.
+    struct Snapshot {
+        std::map<int, Reading> readings;
+    };
+    Snapshot snapshot() const { return {readings_}; }
+    // Writes the kept readings to the attached camera; false when one of
+    // them was refused.
+    bool restore(const Snapshot& saved);
+
 private:
     static int key(PropertyFamily family, int property) {
         return (family == PropertyFamily::VideoProcAmp ? 0 : 100) + property;

@@ -1,7 +1,6 @@
 #include "camera/VideoCameraDS.h"
 
 #include "camera/DeviceIdentity.h"
-#include "camera/PictureState.h"
 
 #include "platform/DiagnosticLog.h"
 
@@ -35,6 +34,13 @@ CameraBackend* TVideoCameraDS::backendOf(int deviceIndex) const {
     if (deviceIndex < 0 || size_t(deviceIndex) >= listed_.size())
         return nullptr;
     return listed_[size_t(deviceIndex)].backend;
+}
+
+std::vector<CameraBackend*> TVideoCameraDS::backends() const {
+    std::vector<CameraBackend*> all;
+    for (const auto& backend : backends_)
+        all.push_back(backend.get());
+    return all;
 }
 
 DeviceInfo TVideoCameraDS::deviceInfo(int index) const {
@@ -85,7 +91,7 @@ void TVideoCameraDS::SetDeviceIndex(int index) {
 }
 
 void TVideoCameraDS::ResizeVideoWindow(int width, int height) {
-    sharedPicture().PreviousViewSize = size();
+    previousViewSize_ = size();
     resize(width, height);
 }
 

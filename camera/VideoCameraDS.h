@@ -38,6 +38,8 @@ public:
     // Sources of devices, searched in the order added. The component owns them.
     void addBackend(std::unique_ptr<CameraBackend> backend);
     CameraBackend* backendOf(int deviceIndex) const;
+    // Every source added, in order.
+    std::vector<CameraBackend*> backends() const;
 
     // --- discovery ---
     static constexpr int kSlots = 16;
@@ -65,6 +67,8 @@ public:
     int GraphKind = 0;
     bool WideFormat = false;
 
+    // Opens the selected device and starts its preview. A connect that fails
+    // after the device was opened closes it again.
     bool DeviceConnect();
     void DeviceDisConnect();
     bool StopPreview();
@@ -85,6 +89,15 @@ public:
     bool VideoSourceDlg();
     void ResizeVideoWindow(int width, int height);
     StreamFormat streamFormat() const { return streamFormat_; }
+    // The size of the live picture (0 by 0 before the first connect).
+    QSize pictureSize() const { return pictureSize_; }
+    // The previous size of the video window, for rescaling what is drawn.
+    QSize previousViewSize() const { return previousViewSize_; }
+    // Raised when a restart of the preview came back at another picture
+    // size; whoever follows format changes clears it.
+    bool PictureSizeChanged = false;
+    // The device the component is connected to (empty info when none).
+    DeviceInfo connectedDevice() const { return connectedDevice_; }
 
     // --- picture controls (property numbers, see PictureControls.h) ---
     bool VideoProcAmp_tbCom(QSlider* trackBar, int property, int mode);
@@ -108,6 +121,9 @@ public:
     bool DeleteFileA(const QString& path, bool toRecycleBin);
     // Frames decoded since connect (drives "wait for a good frame").
     uint64_t framesShown() const { return framesShown_; }
+    // The camera's still button was pressed since the last call (a burst of
+    // presses counts once). Safe from any thread.
+    bool takeStillTrigger() { return stillTriggerPending_.exchange(false); }
 
     // --- view ---
     VideoLayer StillLayer{false};
@@ -121,6 +137,11 @@ signals:
     // stopped and is disconnected.
     void deviceLost();
     void connectionChanged(bool connected);
+    // The live picture took another size.
+    void pictureSizeChanged(QSize size);
+    // The format asked for (remembered, or the MJPG preview) was refused;
+    // the camera runs at its own format, which is now the remembered one.
+    void rememberedFormatRefused();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -146,7 +167,12 @@ private:
     LatestFrame frames_;
     VideoView* view_ = nullptr;
     std::atomic<bool> liveSourceForCallback_{false};
+    std::atomic<bool> stillTriggerPending_{false};
     uint64_t framesShown_ = 0;
+    QSize pictureSize_;
+    QSize graphPictureSize_;
+    QSize previousViewSize_;
+    DeviceInfo connectedDevice_;
 };
 
 } // namespace camera

@@ -5,7 +5,6 @@
 
 #include "camera/CameraDialogs.h"
 #include "camera/PictureGeometry.h"
-#include "camera/PictureState.h"
 
 #include "lang/LangTexts.h"
 #include "platform/DiagnosticLog.h"
@@ -24,8 +23,17 @@ QString sizeText(int w, int h) {
 
 bool TVideoCameraDS::DeviceConnect() {
     Connected = false;
-    if (!StopPreview() || !BuildPreviewGraph() || !StartPreview())
+    if (!StopPreview() || !BuildPreviewGraph())
         return false;
+    if (!StartPreview()) {
+        // Nothing may keep the device busy after a failed connect.
+        stopStreaming();
+        if (active_)
+            active_->close();
+        controls_.attach(nullptr);
+        return false;
+    }
+    connectedDevice_ = listed_[size_t(SelectedDevice)].info;
     Connected = true;
     emit connectionChanged(true);
     return true;
@@ -38,6 +46,7 @@ void TVideoCameraDS::DeviceDisConnect() {
     if (active_)
         active_->close();
     Connected = false;
+    connectedDevice_ = {};
     LiveSource = false;
     liveSourceForCallback_ = false;
     frames_.clear();
@@ -75,6 +84,7 @@ bool TVideoCameraDS::InitCapFilters() {
     if (!active_ || !active_->isOpen())
         return false;
     const NegotiationResult n = negotiateFormat(*active_, MjpgPreview, remembered_);
+    const bool refused = n.fellBack;
     if (n.fellBack)
         logLine(QStringLiteral("SetFormat Error: %1; using the camera's format %2 instead")
                     .arg(n.message, sizeText(n.format.width, n.format.height)));
@@ -87,9 +97,9 @@ bool TVideoCameraDS::InitCapFilters() {
     streamFormat_ = n.format;
     logLine(QStringLiteral("Set RES:") + sizeText(n.format.width, n.format.height));
     applyPictureSize(n.format.width, n.format.height);
-    auto& pic = sharedPicture();
-    pic.GraphPictureWidth = n.format.width;
-    pic.GraphPictureHeight = n.format.height;
+    graphPictureSize_ = pictureSize_;
+    if (refused)
+        emit rememberedFormatRefused();
     return true;
 }
 
@@ -99,9 +109,7 @@ bool TVideoCameraDS::StartPreview() {
     if (!startStreaming())
         return false;
     GetResolution();
-    auto& pic = sharedPicture();
-    pic.GraphPictureWidth = pic.PictureWidth;
-    pic.GraphPictureHeight = pic.PictureHeight;
+    graphPictureSize_ = pictureSize_;
     SetFlipMode(FlipMode);
     GraphKind = 0;
     return true;
@@ -118,12 +126,12 @@ bool TVideoCameraDS::GetResolution() {
 }
 
 void TVideoCameraDS::applyPictureSize(int width, int height) {
-    auto& pic = sharedPicture();
-    pic.PictureWidth = pic.LivePictureWidth = width;
-    pic.PictureHeight = pic.LivePictureHeight = height;
-    pic.CameraResolution = QSize(width, height);
     WideFormat = isWideFormat(width, height);
-    pic.WideFormat = WideFormat;
+    const QSize size(width, height);
+    if (size == pictureSize_)
+        return;
+    pictureSize_ = size;
+    emit pictureSizeChanged(size);
 }
 
 bool TVideoCameraDS::StopGraph() {
@@ -140,13 +148,11 @@ bool TVideoCameraDS::StartGraph() {
     if (!startStreaming())
         return false;
     GetResolution();
-    auto& pic = sharedPicture();
     // Either side changing is a new picture size (a same-width change, such
     // as 1280x720 to 1280x960, moves every measurement too).
-    if (pic.PictureWidth != pic.GraphPictureWidth || pic.PictureHeight != pic.GraphPictureHeight) {
-        pic.GraphPictureWidth = pic.PictureWidth;
-        pic.GraphPictureHeight = pic.PictureHeight;
-        pic.PictureSizeChanged = true;
+    if (pictureSize_ != graphPictureSize_) {
+        graphPictureSize_ = pictureSize_;
+        PictureSizeChanged = true;
     }
     SetFlipMode(FlipMode);
     GraphKind = 0;
@@ -200,8 +206,7 @@ void TVideoCameraDS::onCaptureFrame(const RawFrame& frame) {
 void TVideoCameraDS::onStillButton() {
     if (!liveSourceForCallback_)
         return;
-    bool expected = false;
-    StillTriggerPending.compare_exchange_strong(expected, true);
+    stillTriggerPending_ = true;
 }
 
 void TVideoCameraDS::handleUnplug() {
@@ -211,6 +216,7 @@ void TVideoCameraDS::handleUnplug() {
     stopStreaming();
     active_->close();
     Connected = false;
+    connectedDevice_ = {};
     LiveSource = false;
     emit deviceLost();
     emit connectionChanged(false);

@@ -10,9 +10,11 @@ namespace lang {
 
 namespace {
 
+using TextTable = QHash<QString, QString>; // keys folded to lower case
+
 struct LangState {
     QString name;
-    QHash<QString, QString> texts; // keys folded to lower case
+    TextTable texts;
 };
 
 LangState& state() {
@@ -24,17 +26,27 @@ QString languageFilePath(const QString& name) {
     return platform::assetPath(QStringLiteral("Lang/") + name + QStringLiteral(".ini"));
 }
 
+// A language name is a file name beside the executable, never a path.
+bool isPlainName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.startsWith(u'.');
+}
+
+TextTable readTexts(const QString& name) {
+    TextTable texts;
+    if (!isPlainName(name))
+        return texts;
+    const platform::IniFile ini = platform::IniFile::load(languageFilePath(name));
+    for (const QString& key : ini.keys(name))
+        texts.insert(key.toLower(), ini.value(name, key).value_or(QString()));
+    return texts;
+}
+
 } // namespace
 
 void setCurrentLanguage(const QString& name) {
     LangState& s = state();
     s.name = name;
-    s.texts.clear();
-    if (name.isEmpty() || name.contains(u'/'))
-        return;
-    const platform::IniFile ini = platform::IniFile::load(languageFilePath(name));
-    for (const QString& key : ini.keys(name))
-        s.texts.insert(key.toLower(), ini.value(name, key).value_or(QString()));
+    s.texts = readTexts(name);
 }
 
 QString currentLanguage() {
@@ -48,8 +60,31 @@ QString text(const QString& key) {
     return s.texts.value(key.toLower());
 }
 
+QString englishText(const QString& key) {
+    // Read on first use and whenever the asset folder changes (tests point
+    // it at their own folders).
+    static QString readFrom;
+    static TextTable english;
+    const QString path = languageFilePath(QStringLiteral("English"));
+    if (path != readFrom) {
+        english = readTexts(QStringLiteral("English"));
+        readFrom = path;
+    }
+    return english.value(key.toLower());
+}
+
 bool languageFileExists(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && QFile::exists(languageFilePath(name));
+    return isPlainName(name) && QFile::exists(languageFilePath(name));
+}
+
+LanguageFont currentFont() {
+    LanguageFont font;
+    font.name = text(QStringLiteral("Font->Name")).trimmed();
+    bool ok = false;
+    const int charset = text(QStringLiteral("Font->Charset")).trimmed().toInt(&ok);
+    font.charsetValid = ok;
+    font.charset = ok ? charset : 0;
+    return font;
 }
 
 } // namespace lang

@@ -4,7 +4,6 @@
 
 #include "lang/LangTexts.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,13 +61,8 @@ const GroupKeys kGroups[] = {
 
 } // namespace
 
-TSetRulerDlg::TSetRulerDlg(QWidget* parent)
-    : TSetRulerDlg(platform::userDataDir(),
-                   platform::assetPath(QStringLiteral("Sys/DefScaleData.ini")), false, parent) {}
-
-TSetRulerDlg::TSetRulerDlg(const QString& dataDir, const QString& markerPath, bool wideFormat,
-                           QWidget* parent)
-    : QDialog(parent), library_(dataDir, markerPath) {
+TSetRulerDlg::TSetRulerDlg(ScaleLibrary& library, QWidget* parent)
+    : QDialog(parent), library_(library) {
     setObjectName(QStringLiteral("SetRulerDlg"));
     setModal(true);
     setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -83,8 +77,6 @@ TSetRulerDlg::TSetRulerDlg(const QString& dataDir, const QString& markerPath, bo
     };
     buildControls();
     RulerScaleDlg_InfoSet();
-    library_.setWideFormat(wideFormat);
-    library_.open();
     fillScaleList();
     showStateInControls();
 }

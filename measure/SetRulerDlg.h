@@ -19,19 +19,14 @@ class QSpinBox;
 
 namespace measure {
 
-// The ruler dialog ("Setting Ruler"): the named scales, their ruler
-// placement and colour, the monitor width and the magnification options.
-// Created once at start; its creation reads the scale file (or builds it)
-// and puts record 1 in force.
+// The ruler dialog ("Setting Ruler"): a view of the named scales, their
+// ruler placement and colour, the monitor width and the magnification
+// options. The scales belong to the library it is given, which must be
+// open before the dialog is made.
 class TSetRulerDlg : public QDialog {
     Q_OBJECT
 public:
-    // dataDir: the user data folder; markerPath: the file whose presence
-    // allows the default scales to be rebuilt.
-    TSetRulerDlg(const QString& dataDir, const QString& markerPath, bool wideFormat,
-                 QWidget* parent = nullptr);
-    // The program's folders (userDataDir, Sys/DefScaleData.ini).
-    explicit TSetRulerDlg(QWidget* parent = nullptr);
+    explicit TSetRulerDlg(ScaleLibrary& library, QWidget* parent = nullptr);
     ~TSetRulerDlg() override;
 
     // Seams for the modal helpers, so tests can answer them.
@@ -56,7 +51,6 @@ public:
     void BuildDefaultScales(bool renameOnly);
     void SetCurrentScale(bool keepSelection, int lensType, long double distanceCm, int32_t stepsV,
                          int32_t stepsH);
-    void setWideFormat(bool wide) { library_.setWideFormat(wide); }
     void RulerScaleDlg_InfoSet();
 
     ScaleLibrary& library() { return library_; }
@@ -125,7 +119,7 @@ private:
     void OKBtnClick();
     void CancelBtnClick();
 
-    ScaleLibrary library_;
+    ScaleLibrary& library_;
     NameAsker askName_;
     ColorAsker askColor_;
     Calibrator calibrate_;

@@ -366,15 +366,58 @@ void VirtualMicroscope::pressStillButton() {
 void VirtualMicroscope::unplug() {
     {
         std::lock_guard lock(mutex_);
+        if (!plugged_)
+            return;
         plugged_ = false;
     }
     wake_.notify_all();
+    reportPlugChange();
 }
 
 void VirtualMicroscope::replug() {
-    std::lock_guard lock(mutex_);
-    plugged_ = true;
-    open_ = false; // a replugged device must be opened again
+    {
+        std::lock_guard lock(mutex_);
+        if (plugged_)
+            return;
+        plugged_ = true;
+        open_ = false; // a replugged device must be opened again
+    }
+    reportPlugChange();
+}
+
+void VirtualMicroscope::setPlugListener(std::function<void()> listener) {
+    std::lock_guard lock(listenerMutex_);
+    plugListener_ = std::move(listener);
+}
+
+void VirtualMicroscope::reportPlugChange() {
+    std::lock_guard lock(listenerMutex_);
+    if (plugListener_)
+        plugListener_();
+}
+
+namespace {
+
+// "The set of devices changed" for the virtual microscope: its plug and
+// unplug, reported as a real camera's would be.
+class VirtualDeviceWatcher final : public DeviceWatcher {
+public:
+    explicit VirtualDeviceWatcher(VirtualMicroscope& camera) : camera_(camera) {}
+    ~VirtualDeviceWatcher() override { stop(); }
+    bool start(Changed changed) override {
+        camera_.setPlugListener(std::move(changed));
+        return true;
+    }
+    void stop() override { camera_.setPlugListener({}); }
+
+private:
+    VirtualMicroscope& camera_;
+};
+
+} // namespace
+
+std::unique_ptr<DeviceWatcher> makeVirtualDeviceWatcher(VirtualMicroscope& camera) {
+    return std::make_unique<VirtualDeviceWatcher>(camera);
 }
 
 bool VirtualMicroscope::isPlugged() const {

@@ -6,6 +6,7 @@
 // replugged and have its still button pressed from tests.
 
 #include "camera/CameraBackend.h"
+#include "camera/DeviceWatcher.h"
 #include "camera/virtual/SlideRenderer.h"
 
 #include <atomic>
@@ -54,11 +55,14 @@ public:
     // Pixels per millimetre of the current format at the current zoom.
     double pixelsPerMm() const;
 
-    // Test hooks.
+    // Test hooks (tests, and the program's own plug and still-button
+    // signals when it runs with the virtual camera).
     void pressStillButton();
     void unplug();
     void replug();
     bool isPlugged() const;
+    // Told of every unplug and replug, on the thread that caused it.
+    void setPlugListener(std::function<void()> listener);
 
     // Renders one frame of the current settings synchronously, advancing the
     // automatic controls by one frame exactly as the stream would.
@@ -66,6 +70,7 @@ public:
 
 private:
     void captureLoop(FrameSink frames, EventSink unplugged, EventSink stillButton);
+    void reportPlugChange();
     SensorSettings advanceAutomatics(); // one frame of auto exposure/white balance/focus
 
     mutable std::mutex mutex_;
@@ -84,6 +89,12 @@ private:
     std::thread thread_;
 
     SlideRenderer renderer_; // used only by the capture thread (or renderOnce when idle)
+
+    std::mutex listenerMutex_;
+    std::function<void()> plugListener_;
 };
+
+// A device watcher that reports the virtual microscope's plug and unplug.
+std::unique_ptr<DeviceWatcher> makeVirtualDeviceWatcher(VirtualMicroscope& camera);
 
 } // namespace camera::virt

@@ -25,6 +25,15 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace apptest {
 
+// One settings record per test, for the settings functions that take one.
+inline app::ProcessState& processState() {
+    static app::ProcessState state;
+    return state;
+}
+inline void resetProcessState() {
+    processState() = app::ProcessState{};
+}
+
 struct AskedMessage {
     QString text;
     QString caption;
@@ -84,7 +93,7 @@ public:
         qunsetenv("LC_ALL");
         qunsetenv("LC_MESSAGES");
         qputenv("LANG", "en_US.UTF-8");
-        app::resetProcessState();
+        resetProcessState();
         platform::DiagnosticLog::clear();
         platform::setMessageBoxHandler([this](const QString& text, const QString& caption,
                                               platform::MsgButtons buttons,
@@ -123,7 +132,23 @@ public:
     std::deque<platform::MsgResult> answers;
 };
 
+// The tests' screen: 1920 by 1080, whatever the offscreen platform's own
+// default, so the window sizes that fit a common monitor fit here too.
+inline void useTestScreen() {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    static QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(config);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(R"({"screens": [{"name": "Test", "x": 0, "y": 0, "width": 1920,
+                   "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+}
+
 inline QApplication& application() {
+    useTestScreen();
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};

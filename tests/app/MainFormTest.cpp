@@ -1,88 +1,73 @@
-// The main window's start and shutdown as the other parts see them through
-// their hooks, the exit paths and the splash.
+// The main window as a shell: the parts attach and start in order, the
+// shutdown asks every part for every step, the exit paths, the regions and
+// the buttons that follow the program state.
 
 #include "AppTestSupport.h"
 
 #include "app/LogoForm.h"
 #include "app/MainForm.h"
+#include "app/ProgramState.h"
 #include "app/UserSettings.h"
-#include "measure/Labels.h"
+#include "app/Workbench.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
-#include <vector>
-
-using app::processState;
 
 namespace {
 
-// Remembers every shutdown step it is asked for, and what the program's
-// state was at that moment.
-class RecordingHooks final : public app::StartupHooks {
+// A part that remembers what it is asked, and what the program's state was
+// at that moment.
+class RecordingPart final : public app::Part {
 public:
-    explicit RecordingHooks(const apptest::TestUser& user) : user_(user) {}
+    RecordingPart(QString name, QStringList& calls, const apptest::TestUser& user)
+        : name_(name.toStdString()), calls_(calls), user_(user) {}
 
-    QStringList calls;
     QString failStep;  // returns false
     QString throwStep; // throws
     app::SaveOffer offer = app::SaveOffer::NothingToSave;
     int offers = 0;
-    QWidget* videoHost = nullptr;
+    app::Workbench* bench = nullptr;
 
-    void createVideoComponent(QWidget* host) override {
-        videoHost = host;
-        calls << "createVideoComponent";
+    const char* name() const override { return name_.c_str(); }
+    void attach(app::Workbench& b) override {
+        bench = &b;
+        calls_ << QString::fromStdString(name_) + ".attach";
+        // The settings are loaded before any part attaches.
+        if (b.state().settings().SettingsFile.isEmpty())
+            calls_ << "settings not loaded";
     }
-    void applyPreviewFormat(const app::PreviewFormat&) override { calls << "applyPreviewFormat"; }
-    void fillGallery(const QString&) override { calls << "fillGallery"; }
-    void startDeviceWatcher(std::function<void()> changed) override {
-        devicesChanged = std::move(changed);
-        calls << "startDeviceWatcher";
-    }
-    void createExtensionChannel() override { calls << "createExtensionChannel"; }
-    std::optional<bool> searchDevice() override {
-        calls << "searchDevice";
-        searchThreads.push_back(std::this_thread::get_id());
-        return true;
-    }
-    std::function<void()> devicesChanged;
-    std::vector<std::thread::id> searchThreads;
-    app::SaveOffer whetherSaveImageMessage() override {
+    void start() override { calls_ << QString::fromStdString(name_) + ".start"; }
+    app::SaveOffer offerToSave() override {
         ++offers;
         return offer;
     }
-    bool raiseSearchStop() override { return step("raiseSearchStop"); }
-    bool closePlayer() override { return step("closePlayer"); }
-    bool disconnectSequence() override { return step("disconnectSequence"); }
-    bool stopWorkerThreads() override { return step("stopWorkerThreads"); }
-    bool stopGalleryTimer() override { return step("stopGalleryTimer"); }
-    bool deleteExtensionChannel() override { return step("deleteExtensionChannel"); }
-    bool releaseCameraComponent() override {
-        // The camera component still has its host while it lets go.
-        if (!videoHost || videoHost->objectName() != "VideoWindow")
-            calls << "host already gone";
-        return step("releaseCameraComponent");
+    bool shutdown(app::ShutdownStep step) override {
+        static const char* names[] = {"StopSearch",   "ClosePlayer", "Disconnect",
+                                      "StopWorkers",  "StopTimers",  "CloseDeviceChannel",
+                                      "ReleaseCamera"};
+        const QString stepName = QLatin1String(names[int(step)]);
+        if (!calls_.contains("settings written") &&
+            user_.settingsBytes().contains("DefData.AutoSave=1"))
+            calls_ << "settings written";
+        calls_ << QString::fromStdString(name_) + "." + stepName +
+                      (bench && bench->state().appClosing() ? "" : " (AppClosing not set)");
+        if (stepName == throwStep)
+            throw std::runtime_error("broken part");
+        return stepName != failStep;
     }
 
 private:
-    bool step(const QString& name) {
-        if (calls.size() && !calls.contains("settings written") &&
-            user_.settingsBytes().contains("DefData.AutoSave=1"))
-            calls << "settings written";
-        calls << name + (processState().AppClosing ? "" : " (AppClosing not set)");
-        if (name == throwStep)
-            throw std::runtime_error("broken part");
-        return name != failStep;
-    }
+    std::string name_;
+    QStringList& calls_;
     const apptest::TestUser& user_;
 };
 
@@ -90,87 +75,103 @@ struct MainFormTest : ::testing::Test {
     MainFormTest() { apptest::application(); }
     apptest::TestUser user;
     platform::FixedClock clock{QDate(2026, 12, 12)};
-    RecordingHooks hooks{user};
+    QStringList calls;
+    RecordingPart* first = nullptr;
+    RecordingPart* second = nullptr;
+    std::unique_ptr<app::ProgramState> state;
 
+    std::unique_ptr<app::TMainForm> makeForm() {
+        state = std::make_unique<app::ProgramState>();
+        app::TMainForm::PartList parts;
+        parts.push_back(std::make_unique<RecordingPart>("a", calls, user));
+        parts.push_back(std::make_unique<RecordingPart>("b", calls, user));
+        first = static_cast<RecordingPart*>(parts[0].get());
+        second = static_cast<RecordingPart*>(parts[1].get());
+        return std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
+    }
     // The calls of the shutdown only.
     QStringList shutdownCalls() const {
-        const qsizetype from = hooks.calls.indexOf("raiseSearchStop");
-        return from < 0 ? QStringList{} : hooks.calls.mid(from);
+        const qsizetype from = calls.indexOf("a.StopSearch");
+        return from < 0 ? QStringList{} : calls.mid(from);
     }
 };
 
 const QStringList kShutdownOrder{
-    "raiseSearchStop",        "settings written",       "closePlayer",
-    "disconnectSequence",     "stopWorkerThreads",      "stopGalleryTimer",
-    "deleteExtensionChannel", "releaseCameraComponent",
+    "a.StopSearch",         "b.StopSearch",    "settings written", "a.ClosePlayer",
+    "b.ClosePlayer",        "a.Disconnect",    "b.Disconnect",     "a.StopWorkers",
+    "b.StopWorkers",        "a.StopTimers",    "b.StopTimers",     "a.CloseDeviceChannel",
+    "b.CloseDeviceChannel", "a.ReleaseCamera", "b.ReleaseCamera",
 };
 
-TEST_F(MainFormTest, StartRunsTheStepsInOrderAndShowsTheFoundCamera) {
-    app::TMainForm form(hooks, clock);
-    form.FormCreate();
-    EXPECT_EQ(hooks.calls,
-              (QStringList{"createVideoComponent", "applyPreviewFormat", "fillGallery",
-                           "startDeviceWatcher", "createExtensionChannel", "searchDevice"}));
-    EXPECT_TRUE(processState().DeviceFound);
-    EXPECT_EQ(form.findChild<QLabel*>("DeviceFound_Lab")->text(), "Camera found");
-    EXPECT_EQ(form.windowTitle(), "KQ12-CAM Viewer");
-    EXPECT_EQ(form.size(), QSize(806, 600));
+TEST_F(MainFormTest, PartsAttachAfterTheSettingsAndStartInOrder) {
+    auto form = makeForm();
+    form->FormCreate();
+    EXPECT_EQ(calls, (QStringList{"a.attach", "b.attach", "a.start", "b.start"}));
+    EXPECT_EQ(form->windowTitle(), "KQ12-CAM Viewer");
     EXPECT_TRUE(QFile::exists(user.settingsFile()));
-}
-
-// The device watcher reports from its own thread; the search it starts
-// rebuilds widgets and must run on the window's thread.
-TEST_F(MainFormTest, DeviceChangesFromAnotherThreadAreSearchedOnTheWindowsThread) {
-    app::TMainForm form(hooks, clock);
-    form.FormCreate();
-    ASSERT_TRUE(hooks.devicesChanged);
-    hooks.searchThreads.clear();
-    std::thread watcher(hooks.devicesChanged);
-    watcher.join();
-    EXPECT_TRUE(hooks.searchThreads.empty());
-    QCoreApplication::processEvents();
-    ASSERT_EQ(hooks.searchThreads.size(), 1u);
-    EXPECT_EQ(hooks.searchThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(form->findChild<QLabel*>("DeviceFound_Lab")->text(), "No camera found");
+    state->setDeviceFound(true);
+    EXPECT_EQ(form->findChild<QLabel*>("DeviceFound_Lab")->text(), "Camera found");
 }
 
 TEST_F(MainFormTest, RegionsOfTheNormalSizeAreInPlace) {
-    app::TMainForm form(hooks, clock);
+    auto form = makeForm();
     struct Region {
         const char* name;
         QRect place;
     };
     const Region regions[] = {
         {"Connect_Btn", {0, 0, 80, 60}},        {"CaptureImage_Btn", {80, 0, 80, 60}},
-        {"PrinterImage_Btn", {640, 0, 80, 60}}, {"Exit_Btn", {720, 0, 80, 60}},
-        {"Exit_Btn_Holder", {720, 0, 80, 60}},  {"VideoWindow", {0, 64, 400, 300}},
-        {"StartPanel", {0, 64, 400, 300}},      {"Panel1", {400, 64, 400, 300}},
-        {"PageControl1", {0, 400, 801, 153}},
+        {"DelViewVideo_Btn", {320, 0, 80, 60}}, {"PrinterImage_Btn", {640, 0, 80, 60}},
+        {"Exit_Btn", {720, 0, 80, 60}},         {"Exit_Btn_Holder", {720, 0, 80, 60}},
+        {"VideoWindow", {0, 64, 400, 300}},     {"StartPanel", {0, 64, 400, 300}},
+        {"Panel1", {400, 64, 400, 300}},        {"PageControl1", {0, 400, 801, 153}},
     };
     for (const Region& r : regions) {
-        const QWidget* w = form.findChild<QWidget*>(QLatin1String(r.name));
+        const QWidget* w = form->findChild<QWidget*>(QLatin1String(r.name));
         ASSERT_NE(w, nullptr) << r.name;
         EXPECT_EQ(w->geometry(), r.place) << r.name;
     }
-    EXPECT_EQ(hooks.videoHost, form.videoHost());
-    const QWidget* modes = form.findChild<QToolBar*>("ChangeMode_ToolBar");
+    EXPECT_EQ(first->bench->region(app::Region::VideoHost),
+              form->findChild<QWidget*>("VideoWindow"));
+    const QWidget* modes = form->findChild<QToolBar*>("ChangeMode_ToolBar");
     ASSERT_NE(modes, nullptr);
-    EXPECT_EQ(modes->pos(), QPoint(277, 392));
-    EXPECT_EQ(modes->width(), 123);
+    EXPECT_EQ(modes->geometry(), QRect(277, 392, 123, 28));
     for (const char* name : {"ViewImage_RW", "LogoImage_RW"})
-        EXPECT_NE(form.findChild<QLabel*>(QLatin1String(name)), nullptr) << name;
-    EXPECT_EQ(form.mainButton("Exit_Btn")->toolTip(), "Exit");
-    EXPECT_FALSE(form.findChild<QAction*>("Lang_Portuguese")->isVisible());
-    EXPECT_TRUE(form.findChild<QAction*>("Lang_English")->isChecked());
+        EXPECT_NE(form->findChild<QLabel*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(form->mainButton("Exit_Btn")->toolTip(), "Exit");
+    EXPECT_EQ(form->mainButton("ReturnButton")->toolTip(), "Normal");
+    EXPECT_FALSE(form->command("Lang_Portuguese")->isVisible());
+    EXPECT_TRUE(form->command("Lang_English")->isChecked());
 }
 
-TEST_F(MainFormTest, ShutdownRunsEveryStepInOrder) {
+TEST_F(MainFormTest, TheWorkbenchFindsEveryNamedCommandAndThrowsOnAMissingOne) {
+    auto form = makeForm();
+    app::Workbench& bench = *first->bench;
+    EXPECT_EQ(bench.command("OpenFile")->objectName(), "OpenFile");
+    EXPECT_EQ(bench.menu("DevicesEnum")->objectName(), "DevicesEnum");
+    EXPECT_EQ(bench.mainButton("Exit_Btn")->objectName(), "Exit_Btn");
+    EXPECT_THROW(bench.command("OpenFiles"), std::logic_error);
+    EXPECT_THROW(bench.menu("Devices"), std::logic_error);
+    EXPECT_THROW(bench.mainButton("Exit"), std::logic_error);
+}
+
+TEST_F(MainFormTest, MenuItemsShowTheirShortcutsButQtHandlesNone) {
+    auto form = makeForm();
+    QAction* open = form->command("OpenFile");
+    EXPECT_TRUE(open->text().endsWith("\tCtrl+O")) << open->text().toStdString();
+    EXPECT_TRUE(open->text().startsWith("Open File"));
+    for (QAction* a : form->findChildren<QAction*>())
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, ShutdownAsksEveryPartForEveryStepInOrder) {
     {
-        app::TMainForm form(hooks, clock);
-        processState().DefData.AutoSave = true;
-        form.show();
-        EXPECT_TRUE(form.close());
-        EXPECT_TRUE(form.failedShutdownSteps().isEmpty());
-        EXPECT_EQ(form.videoHost(), nullptr);
+        auto form = makeForm();
+        state->settings().DefData.AutoSave = true;
+        form->show();
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(form->failedShutdownSteps().isEmpty());
     }
     EXPECT_EQ(shutdownCalls(), kShutdownOrder);
     EXPECT_TRUE(user.asked.empty()) << "the close box asks nothing";
@@ -183,31 +184,30 @@ TEST_F(MainFormTest, AFailingStepDoesNotStopTheRest) {
         QString failedStep;
     };
     const Case cases[] = {
-        {"disconnectSequence", "", "DisconnectSequence"},
-        {"", "stopWorkerThreads", "stopWorkerThreads"},
-        {"raiseSearchStop", "", "AppClosing"},
+        {"Disconnect", "", "DisconnectSequence"},
+        {"", "StopWorkers", "StopWorkers"},
+        {"StopSearch", "", "StopSearch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failedStep.toStdString());
-        app::resetProcessState();
         QFile::remove(user.settingsFile());
-        hooks.calls.clear();
-        hooks.failStep = QLatin1String(c.fail);
-        hooks.throwStep = QLatin1String(c.raise);
-        app::TMainForm form(hooks, clock);
-        processState().DefData.AutoSave = true;
-        form.close();
+        calls.clear();
+        auto form = makeForm();
+        first->failStep = QLatin1String(c.fail);
+        first->throwStep = QLatin1String(c.raise);
+        state->settings().DefData.AutoSave = true;
+        form->close();
         EXPECT_EQ(shutdownCalls(), kShutdownOrder);
-        EXPECT_EQ(form.failedShutdownSteps(), QStringList{c.failedStep});
+        EXPECT_EQ(form->failedShutdownSteps(), QStringList{c.failedStep});
     }
 }
 
 TEST_F(MainFormTest, AFailingSettingsWriteIsReportedAndTheShutdownGoesOn) {
-    app::TMainForm form(hooks, clock);
-    processState().SettingsFile = user.dir.filePath("gone/UserSysInfo.ini");
+    auto form = makeForm();
+    state->settings().SettingsFile = user.dir.filePath("gone/UserSysInfo.ini");
     user.asked.clear();
-    form.close();
-    EXPECT_EQ(form.failedShutdownSteps(), QStringList{"SysInfoUserSet"});
+    form->close();
+    EXPECT_EQ(form->failedShutdownSteps(), QStringList{"SysInfoUserSet"});
     QStringList expected = kShutdownOrder;
     expected.removeAll("settings written");
     EXPECT_EQ(shutdownCalls(), expected);
@@ -217,29 +217,29 @@ TEST_F(MainFormTest, AFailingSettingsWriteIsReportedAndTheShutdownGoesOn) {
 }
 
 TEST_F(MainFormTest, TheCloseBoxOffersToSaveAndKeepsTheWindowWhenTheSaveFails) {
-    app::TMainForm form(hooks, clock);
-    form.show();
-    hooks.offer = app::SaveOffer::SaveFailed;
-    EXPECT_FALSE(form.close());
-    EXPECT_EQ(hooks.offers, 1);
+    auto form = makeForm();
+    form->show();
+    second->offer = app::SaveOffer::SaveFailed;
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(second->offers, 1);
     EXPECT_TRUE(shutdownCalls().isEmpty());
 
-    hooks.offer = app::SaveOffer::Declined;
-    EXPECT_TRUE(form.close());
-    EXPECT_EQ(hooks.offers, 2);
-    EXPECT_EQ(shutdownCalls().front(), "raiseSearchStop");
+    second->offer = app::SaveOffer::Declined;
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(second->offers, 2);
+    EXPECT_EQ(shutdownCalls().front(), "a.StopSearch");
     EXPECT_TRUE(user.asked.empty());
 }
 
 TEST_F(MainFormTest, ExitOffersToSaveThenAsksAndClosesOnlyOnOk) {
-    app::TMainForm form(hooks, clock);
-    form.show();
-    hooks.offer = app::SaveOffer::Saved;
+    auto form = makeForm();
+    form->show();
+    first->offer = app::SaveOffer::Saved;
     user.asked.clear();
 
     user.answers = {platform::MsgResult::Cancel};
-    form.Exit_BtnClick();
-    EXPECT_TRUE(form.isVisible());
+    form->Exit_BtnClick();
+    EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(user.asked.size(), 1u);
     EXPECT_EQ(user.asked[0].text, "Do you want to exit KQ12-CAM Viewer?");
     EXPECT_EQ(user.asked[0].caption, "Attention");
@@ -248,19 +248,19 @@ TEST_F(MainFormTest, ExitOffersToSaveThenAsksAndClosesOnlyOnOk) {
     EXPECT_TRUE(shutdownCalls().isEmpty());
 
     user.answers = {platform::MsgResult::Ok};
-    form.findChild<QAction*>("Exit")->trigger();
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(hooks.offers, 2) << "one offer per Exit, none again from the close";
-    EXPECT_EQ(shutdownCalls().front(), "raiseSearchStop");
+    form->command("Exit")->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(first->offers, 2) << "one offer per Exit, none again from the close";
+    EXPECT_EQ(shutdownCalls().front(), "a.StopSearch");
 }
 
 TEST_F(MainFormTest, ExitAsksNothingWhenTheStillCouldNotBeSaved) {
-    app::TMainForm form(hooks, clock);
-    form.show();
-    hooks.offer = app::SaveOffer::SaveFailed;
+    auto form = makeForm();
+    form->show();
+    second->offer = app::SaveOffer::SaveFailed;
     user.asked.clear();
-    form.Exit_BtnClick();
-    EXPECT_TRUE(form.isVisible());
+    form->Exit_BtnClick();
+    EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(user.asked.empty());
 }
 
@@ -268,46 +268,18 @@ TEST_F(MainFormTest, DataFoldersThatCannotBeMadeAreShown) {
     QFile blocker(user.dataHome + "/Corvane Technology");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    app::TMainForm form(hooks, clock);
+    auto form = makeForm();
     ASSERT_FALSE(user.asked.empty());
     EXPECT_EQ(user.asked[0].icon, platform::MsgIcon::Error);
     EXPECT_TRUE(user.asked[0].text.contains("Corvane Technology"));
 }
 
-TEST_F(MainFormTest, AStoredWindowSizeOfNinetyNineStartsNormalAndIsSavedAsZero) {
-    {
-        app::TMainForm first(hooks, clock);
-        processState().DefData.MainWindowsSize = 99;
-        ASSERT_TRUE(app::SysInfoUserSet(processState()));
-    }
-    app::resetProcessState();
-    app::TMainForm form(hooks, clock);
-    EXPECT_EQ(processState().DefData.MainWindowsSize, 0);
-    EXPECT_TRUE(form.findChild<QAction*>("NNormal_Screen")->isChecked());
-    form.close();
-    const platform::IniFile ini = platform::IniFile::parse(user.settingsBytes());
-    EXPECT_EQ(ini.value("Setting", "DefData.MainWindowsSize"), "0");
-}
-
-TEST_F(MainFormTest, StoredLabelOptionsReachTheMeasurementLabels) {
-    {
-        app::TMainForm first(hooks, clock);
-        processState().DefData.SMI_Precision = 7;
-        processState().DefData.SMI_Line = 0;
-        processState().DefData.SMI_TextColor = 0x00FF00;
-        ASSERT_TRUE(app::SysInfoUserSet(processState()));
-    }
-    app::resetProcessState();
-    app::TMainForm form(hooks, clock);
-    EXPECT_EQ(measure::CurrentLabelOptions.Precision, 7);
-    EXPECT_EQ(measure::CurrentLabelOptions.LineItem, 0);
-    EXPECT_EQ(measure::CurrentLabelOptions.TextColor, 0x00FF00u);
-    measure::CurrentLabelOptions = measure::LabelOptions{};
-}
-
-TEST_F(MainFormTest, ButtonsFollowTheCameraState) {
-    app::TMainForm form(hooks, clock);
-    form.show();
+TEST_F(MainFormTest, ButtonsFollowTheProgramState) {
+    auto form = makeForm();
+    form->show();
+    // Every feature of the buttons, as if every part were attached.
+    for (int f = 0; f < int(app::Feature::Count); ++f)
+        first->bench->provide(app::Feature(f));
     struct Case {
         bool found, connected, playing;
         QStringList shown; // main buttons visible
@@ -337,27 +309,44 @@ TEST_F(MainFormTest, ButtonsFollowTheCameraState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.join(' ').toStdString());
-        processState().DeviceFound = c.found;
-        processState().DeviceConnected = c.connected;
-        processState().VideoPlaying = c.playing;
-        form.UpdateActions();
+        state->setDeviceFound(c.found);
+        state->setDeviceConnected(c.connected);
+        state->setVideoPlaying(c.playing);
+        QCoreApplication::processEvents(); // the rules run once the change is handled
         QStringList shown;
         for (const char* name :
              {"Connect_Btn", "CaptureImage_Btn", "SaveImage_Btn", "EditorImage_Btn",
               "DelViewVideo_Btn", "RecordVideo_Btn", "PlayVideo_Btn", "ImageProcess_Btn",
               "PrinterImage_Btn", "Exit_Btn"}) {
-            const bool visible = form.mainButton(QLatin1String(name))->isVisible();
-            if (visible)
+            if (form->mainButton(QLatin1String(name))->isVisible())
                 shown << QLatin1String(name);
-            // The placeholder fills the place of a hidden button.
-            EXPECT_NE(form.findChild<QLabel*>(QLatin1String(name) + "_Holder")->isVisible(),
-                      visible)
+            // The grey placeholder lies under every button of the layout.
+            EXPECT_TRUE(form->findChild<QLabel*>(QLatin1String(name) + "_Holder")->isVisible())
                 << name;
         }
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(form.findChild<QWidget*>("StartPanel")->isVisible(), c.startPanel);
-        EXPECT_EQ(form.mainButton("Connect_Btn")->toolTip(), c.connectHint);
+        EXPECT_EQ(form->findChild<QWidget*>("StartPanel")->isVisible(), c.startPanel);
+        EXPECT_EQ(form->mainButton("Connect_Btn")->toolTip(), c.connectHint);
     }
+}
+
+TEST_F(MainFormTest, ControlsOfFeaturesNoPartProvidesStayOff) {
+    auto form = makeForm();
+    form->show();
+    state->setDeviceFound(true);
+    state->setDeviceConnected(true);
+    form->UpdateActions();
+    EXPECT_FALSE(form->mainButton("Connect_Btn")->isVisible()) << "no camera part";
+    EXPECT_FALSE(form->mainButton("CaptureImage_Btn")->isVisible());
+    EXPECT_FALSE(form->command("OpenFile")->isEnabled());
+    EXPECT_FALSE(form->command("About")->isEnabled());
+    EXPECT_FALSE(form->command("TimingCapture_Tool")->isEnabled());
+    EXPECT_TRUE(form->command("Exit")->isEnabled());
+    EXPECT_TRUE(form->command("N640_480_Screen")->isEnabled());
+
+    first->bench->provide(app::Feature::Gallery);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->command("OpenFile")->isEnabled());
 }
 
 TEST_F(MainFormTest, MissingPicturesAndIconDoNotStopTheStart) {
@@ -365,13 +354,13 @@ TEST_F(MainFormTest, MissingPicturesAndIconDoNotStopTheStart) {
     QTemporaryDir empty;
     qputenv("KQ_DATA_DIR", empty.path().toLocal8Bit());
     {
-        app::TMainForm form(hooks, clock);
-        form.FormCreate();
-        EXPECT_FALSE(form.mainButton("Exit_Btn")->icon().isNull());
+        auto form = makeForm();
+        form->FormCreate();
+        EXPECT_FALSE(form->mainButton("Exit_Btn")->icon().isNull());
         const QString log = platform::DiagnosticLog::lines().join('\n');
         EXPECT_TRUE(log.contains("No program icon")) << log.toStdString();
         EXPECT_TRUE(log.contains("Missing button picture")) << log.toStdString();
-        EXPECT_TRUE(form.close());
+        EXPECT_TRUE(form->close());
     }
     qputenv("KQ_DATA_DIR", assets);
 }

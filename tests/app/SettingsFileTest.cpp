@@ -14,7 +14,7 @@
 
 #include <random>
 
-using app::processState;
+using apptest::processState;
 
 namespace {
 
@@ -26,7 +26,7 @@ struct SettingsStart : ::testing::Test {
 
     // One program start as far as the settings go.
     app::SettingsStartReport start() {
-        app::resetProcessState();
+        apptest::resetProcessState();
         const app::SettingsStartReport report = app::loadUserSettings(processState(), clock);
         app::applyProfileAndLanguage(processState());
         return report;

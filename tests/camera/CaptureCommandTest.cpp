@@ -125,10 +125,3 @@ TEST(CaptureCommand, ListsIndexNameVidPidAndNode) {
     EXPECT_EQ(listDevices({&cam}, o), kExitOk);
     EXPECT_EQ(out, QStringLiteral("0\tKQ06 Virtual Microscope\tEB1A:5061\tvirtual:0\n"));
 }
-
-TEST(CaptureCommand, HeadlessEntryIgnoresOrdinaryStarts) {
-    char prog[] = "kq";
-    char flag[] = "--virtual-camera";
-    char* argv[] = {prog, flag, nullptr};
-    EXPECT_FALSE(runHeadlessCommand(2, argv).has_value());
-}

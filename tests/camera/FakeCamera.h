@@ -152,7 +152,10 @@ public:
     }
 
     QImage picture;
+    bool failStart = false; // the stream will not start (a camera short of bandwidth)
     camera::BackendResult start(FrameSink frames, EventSink unplugged, EventSink) override {
+        if (failStart)
+            return {camera::BackendError::NoBandwidth, QStringLiteral("no bandwidth")};
         stop();
         stopFlag_ = false;
         streaming_ = true;

@@ -1,7 +1,6 @@
 #include "camera/VideoCameraDS.h"
 
 #include "camera/CameraDialogs.h"
-#include "camera/PictureState.h"
 #include "camera/virtual/VirtualMicroscope.h"
 
 #include "FakeCamera.h"
@@ -35,8 +34,6 @@ protected:
                 messages.push_back(text);
                 return platform::MsgResult::Ok;
             });
-        sharedPicture() = SharedPictureState{};
-        StillTriggerPending = false;
     }
     void TearDown() override {
         setFormatChooser({});
@@ -117,11 +114,9 @@ TEST_F(ComponentTest, ConnectShowsLiveFramesAndSetsThePictureSize) {
     cam.SetPreviewFormat(kFourccYuyv, 1280, 720);
     ASSERT_TRUE(connectAndWait());
     EXPECT_TRUE(cam.Connected);
-    EXPECT_EQ(sharedPicture().PictureWidth, 1280);
-    EXPECT_EQ(sharedPicture().PictureHeight, 720);
-    EXPECT_EQ(sharedPicture().CameraResolution, QSize(1280, 720));
+    EXPECT_EQ(cam.pictureSize(), QSize(1280, 720));
     EXPECT_TRUE(cam.WideFormat);
-    EXPECT_TRUE(sharedPicture().WideFormat);
+    EXPECT_TRUE(cam.WideFormat);
     QImage snap;
     ASSERT_TRUE(cam.VideoSnapShot(snap));
     EXPECT_EQ(snap.size(), QSize(1280, 720));
@@ -151,7 +146,7 @@ TEST_F(ComponentTest, RefusedRememberedFormatFallsBackAndStillConnects) {
     cam.SetPreviewFormat(kFourccYuyv, 128, 72);
     platform::DiagnosticLog::clear();
     ASSERT_TRUE(connectAndWait());
-    EXPECT_EQ(sharedPicture().PictureWidth, 64);
+    EXPECT_EQ(cam.pictureSize().width(), 64);
     uint32_t fourcc = 0;
     int w = 0, h = 0;
     cam.GetPreviewFormat(fourcc, w, h);
@@ -217,14 +212,18 @@ TEST_F(ComponentTest, SameWidthSizeChangeRaisesPictureSizeChanged) {
     FakeCamera* fake = addFake();
     cam.SetPreviewFormat(kFourccYuyv, 128, 72);
     ASSERT_TRUE(connectAndWait());
-    EXPECT_FALSE(sharedPicture().PictureSizeChanged);
+    EXPECT_FALSE(cam.PictureSizeChanged);
+    std::vector<QSize> announced;
+    QObject::connect(&cam, &TVideoCameraDS::pictureSizeChanged,
+                     [&](QSize size) { announced.push_back(size); });
     setFormatChooser([](const std::vector<FormatOption>&, const StreamFormat& cur) {
         return std::optional<StreamFormat>(StreamFormat{cur.fourcc, 128, 96, cur.interval});
     });
     ASSERT_TRUE(cam.VideoFormatDlg());
     EXPECT_TRUE(fake->isStreaming());
-    EXPECT_TRUE(sharedPicture().PictureSizeChanged);
-    EXPECT_EQ(sharedPicture().GraphPictureHeight, 96);
+    EXPECT_TRUE(cam.PictureSizeChanged);
+    EXPECT_EQ(cam.pictureSize(), QSize(128, 96));
+    EXPECT_EQ(announced, std::vector<QSize>{QSize(128, 96)});
     cam.DeviceDisConnect();
 }
 
@@ -267,6 +266,15 @@ TEST_F(ComponentTest, FormatDialogKeepsOrDropsMjpgPreviewAndAlwaysRestartsThePre
     }
 }
 
+TEST_F(ComponentTest, AConnectThatFailsAfterOpeningLetsGoOfTheDevice) {
+    FakeCamera* fake = addFake();
+    fake->failStart = true;
+    ASSERT_TRUE(cam.SearchDevice());
+    EXPECT_FALSE(cam.DeviceConnect());
+    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(fake->isOpen()) << "the device node must not stay busy";
+}
+
 TEST_F(ComponentTest, UnplugMidStreamDisconnectsCleanly) {
     FakeCamera* fake = addFake();
     ASSERT_TRUE(connectAndWait());
@@ -297,11 +305,13 @@ TEST_F(ComponentTest, StillButtonRaisesThePendingFlagOnceForABurst) {
     auto* v = addVirtual();
     ASSERT_TRUE(connectAndWait());
     v->pressStillButton();
-    ASSERT_TRUE(waitFor([] { return StillTriggerPending.load(); }));
+    bool pressed = false;
+    ASSERT_TRUE(waitFor([&] { return pressed = cam.takeStillTrigger(); }));
+    v->pressStillButton();
     v->pressStillButton();
     waitFor([] { return false; }, 150);
-    EXPECT_TRUE(StillTriggerPending.exchange(false)); // consumed once
-    EXPECT_FALSE(StillTriggerPending.load());
+    EXPECT_TRUE(cam.takeStillTrigger()); // a burst counts once
+    EXPECT_FALSE(cam.takeStillTrigger());
     cam.DeviceDisConnect();
 }
 

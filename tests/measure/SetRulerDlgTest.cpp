@@ -62,12 +62,16 @@ protected:
     }
     void TearDown() override { platform::setMessageBoxHandler(nullptr); }
 
+    // A dialog as a fresh start makes it: the library opened from the file.
     std::unique_ptr<TSetRulerDlg> makeDialog() {
-        auto dlg = std::make_unique<TSetRulerDlg>(dir_.path(), markerPath(), false);
+        libraries_.push_back(std::make_unique<ScaleLibrary>(dir_.path(), markerPath()));
+        libraries_.back()->open();
+        auto dlg = std::make_unique<TSetRulerDlg>(*libraries_.back());
         dlg->setNameAsker([this](const QString&) { return nextName_; });
         dlg->setColorAsker([this](int) { return nextColor_; });
         return dlg;
     }
+    std::vector<std::unique_ptr<ScaleLibrary>> libraries_;
     QString markerPath() const { return dir_.path() + QStringLiteral("/Sys/DefScaleData.ini"); }
     QStringList fileLines() const {
         return platform::readLineFile(dir_.path() + QStringLiteral("/DATA/ScaleData_Temp.txt"))

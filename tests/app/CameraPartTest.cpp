@@ -1,24 +1,31 @@
-// The camera's menu commands and the video-control toolbar, driven through
-// the main window against the virtual microscope.
+// The camera in the main window: connect and disconnect, the "Devices"
+// menu, plug and unplug, the format and source commands and the
+// video-control toolbar, driven through the window against the virtual
+// microscope and a scriptable camera.
 
 #include "AppTestSupport.h"
 
-#include "app/CameraHooks.h"
 #include "app/MainForm.h"
-#include "app/VideoControlToolbar.h"
+#include "app/ProgramState.h"
+#include "app/UserSettings.h"
+#include "app/WorkModes.h"
+#include "app/parts/CameraPart.h"
+#include "app/parts/MeasurePart.h"
+#include "app/parts/VideoControlToolbar.h"
 #include "camera/CameraDialogs.h"
-#include "camera/PictureState.h"
 #include "camera/VideoCameraDS.h"
 #include "camera/virtual/VirtualMicroscope.h"
-#include "measure/MeasureStartupHooks.h"
 #include "measure/SetRulerDlg.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "tests/camera/FakeCamera.h"
 #include "tests/common/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QSlider>
 #include <QTimer>
 #include <QToolBar>
@@ -26,10 +33,6 @@
 
 #include <linux/videodev2.h>
 
-#include <chrono>
-#include <thread>
-
-using app::processState;
 using camera::StreamFormat;
 
 namespace {
@@ -41,11 +44,12 @@ const QString kYuy2Guid = QStringLiteral("{32595559-0000-0010-8000-00AA00389B71}
 
 using testing_support::waitFor;
 
-// The main window with the camera part (one virtual microscope) and the
-// measurement part, as the program builds it.
-struct VideoControlsTest : ::testing::Test {
-    VideoControlsTest() { apptest::application(); }
-    ~VideoControlsTest() override {
+// The main window with the camera part and the measurement part, as the
+// program builds it; the cameras are a virtual microscope and, when a test
+// asks for it, a scriptable camera after it.
+struct CameraPartTest : ::testing::Test {
+    CameraPartTest() { apptest::application(); }
+    ~CameraPartTest() override {
         camera::setFormatChooser({});
         if (form)
             form->close();
@@ -53,24 +57,55 @@ struct VideoControlsTest : ::testing::Test {
     }
 
     void start() {
-        camera::sharedPicture() = camera::SharedPictureState{};
-        form = std::make_unique<app::TMainForm>(hooks, clock);
+        state = std::make_unique<app::ProgramState>();
+        app::TMainForm::PartList parts;
+        auto cameraOwned = std::make_unique<app::CameraPart>(
+            [this] {
+                std::vector<std::unique_ptr<camera::CameraBackend>> list;
+                auto v = std::make_unique<camera::virt::VirtualMicroscope>();
+                scope = v.get();
+                list.push_back(std::move(v));
+                if (withFake) {
+                    auto f = std::make_unique<testing_support::FakeCamera>();
+                    fake = f.get();
+                    list.push_back(std::move(f));
+                }
+                return list;
+            },
+            [](camera::TVideoCameraDS& component) {
+                // Only the virtual microscope's own watcher: the machine's
+                // real cameras stay out of the tests.
+                std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers;
+                for (camera::CameraBackend* b : component.backends())
+                    if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b))
+                        watchers.push_back(camera::virt::makeVirtualDeviceWatcher(*v));
+                return watchers;
+            });
+        cameraPart = cameraOwned.get();
+        parts.push_back(std::move(cameraOwned));
+        auto measureOwned = std::make_unique<app::MeasurePart>();
+        measurePart = measureOwned.get();
+        parts.push_back(std::move(measureOwned));
+        form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
         form->FormCreate();
-        hooks.createForm(app::FormId::TSetRulerDlg, *form);
     }
     void connectCamera() {
-        form->Connect_BtnClick();
-        ASSERT_TRUE(processState().DeviceConnected);
+        cameraPart->Connect_BtnClick();
+        ASSERT_TRUE(state->deviceConnected());
         ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > 0; }));
     }
     void disconnectCamera() {
-        form->Connect_BtnClick();
-        ASSERT_FALSE(processState().DeviceConnected);
+        cameraPart->Connect_BtnClick();
+        ASSERT_FALSE(state->deviceConnected());
     }
     void chooseFormat(std::optional<StreamFormat> choice) {
         camera::setFormatChooser([choice](const std::vector<camera::FormatOption>&,
                                           const StreamFormat&) { return choice; });
         action("VideoFormat")->trigger();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     camera::TVideoCameraDS* cam() const { return cameraPart->component(); }
@@ -89,23 +124,26 @@ struct VideoControlsTest : ::testing::Test {
         EXPECT_TRUE(scope->getControl(id, value));
         return value;
     }
+    QStringList deviceItems() const {
+        QStringList items;
+        for (QAction* a : form->menu("DevicesEnum")->actions())
+            items << a->text() + (a->isChecked() ? " *" : "");
+        return items;
+    }
+    app::DefDataRecord& settings() { return state->settings().DefData; }
 
     apptest::TestUser user;
     platform::FixedClock clock{QDate(2026, 12, 12)};
     camera::virt::VirtualMicroscope* scope = nullptr;
-    std::shared_ptr<app::CameraStartupHooks> cameraPart =
-        std::make_shared<app::CameraStartupHooks>([this] {
-            std::vector<std::unique_ptr<camera::CameraBackend>> list;
-            auto v = std::make_unique<camera::virt::VirtualMicroscope>();
-            scope = v.get();
-            list.push_back(std::move(v));
-            return list;
-        });
-    app::StartupHookList hooks{{cameraPart, measure::makeMeasureStartupHooks()}};
+    testing_support::FakeCamera* fake = nullptr;
+    bool withFake = false;
+    std::unique_ptr<app::ProgramState> state;
+    app::CameraPart* cameraPart = nullptr;
+    app::MeasurePart* measurePart = nullptr;
     std::unique_ptr<app::TMainForm> form;
 };
 
-TEST_F(VideoControlsTest, FormatCommandStoresTheChosenFormatAndTellsTheRuler) {
+TEST_F(CameraPartTest, FormatCommandStoresTheChosenFormatAndTellsTheRuler) {
     start();
     connectCamera();
     struct Row {
@@ -121,32 +159,32 @@ TEST_F(VideoControlsTest, FormatCommandStoresTheChosenFormatAndTellsTheRuler) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.choice.width);
         chooseFormat(r.choice);
-        const app::DefDataRecord& d = processState().DefData;
+        const app::DefDataRecord& d = settings();
         EXPECT_EQ(d.FMT_MediaSubType, r.guid);
         EXPECT_EQ(d.FMT_Width, r.choice.width);
         EXPECT_EQ(d.FMT_Height, r.choice.height);
         EXPECT_EQ(cam()->streamFormat().width, r.choice.width);
-        ASSERT_NE(measure::setRulerDlg(), nullptr);
-        EXPECT_EQ(measure::setRulerDlg()->library().wideFormat(), r.wide);
+        EXPECT_EQ(state->wideFormat(), r.wide);
+        EXPECT_EQ(measurePart->scales()->wideFormat(), r.wide);
     }
 
     // Cancelling keeps the last choice; the next settings write saves it.
     chooseFormat(std::nullopt);
-    EXPECT_EQ(processState().DefData.FMT_Width, 2592);
-    ASSERT_TRUE(form->SysInfoUserSet());
+    EXPECT_EQ(settings().FMT_Width, 2592);
+    ASSERT_TRUE(app::SysInfoUserSet(state->settings()));
     const QByteArray saved = user.settingsBytes();
     EXPECT_TRUE(saved.contains("DefData.FMT_Width=2592")) << saved.constData();
     EXPECT_TRUE(saved.contains(kMjpgGuid.toLatin1())) << saved.constData();
 }
 
-TEST_F(VideoControlsTest, StoredFormatAndMjpgChoiceReachTheCameraAtStart) {
+TEST_F(CameraPartTest, StoredFormatAndMjpgChoiceReachTheCameraAtStart) {
     user.writeSettings("[Setting]\nDefData.MJPG_2M=0\n[FMT_Setting]\n"
                        "DefData.FMT_Width=1280\nDefData.FMT_Height=720\n"
                        "DefData.FMT_MediaSubType={32595559-0000-0010-8000-00AA00389B71}\n");
     start();
     connectCamera();
     EXPECT_EQ(cam()->streamFormat(), (StreamFormat{kYuyv, 1280, 720, {1, 30}}));
-    EXPECT_EQ(measure::setRulerDlg()->library().wideFormat(), true);
+    EXPECT_EQ(measurePart->scales()->wideFormat(), true);
     disconnectCamera();
 
     user.writeSettings("[Setting]\nDefData.MJPG_2M=1\n");
@@ -156,17 +194,17 @@ TEST_F(VideoControlsTest, StoredFormatAndMjpgChoiceReachTheCameraAtStart) {
     EXPECT_TRUE(cam()->GetPreviewDefalutState(1));
 }
 
-TEST_F(VideoControlsTest, MjpgPreviewIsChosenWhileDisconnectedAndDroppedByAnotherFormat) {
+TEST_F(CameraPartTest, MjpgPreviewIsChosenWhileDisconnectedAndDroppedByAnotherFormat) {
     start();
     QAction* mjpg = action("SetMJPGPreview");
     ASSERT_TRUE(mjpg->isEnabled());
     mjpg->trigger();
     EXPECT_TRUE(mjpg->isChecked());
-    EXPECT_TRUE(processState().DefData.MJPG_2M);
+    EXPECT_TRUE(settings().MJPG_2M);
     EXPECT_TRUE(cam()->GetPreviewDefalutState(1));
     mjpg->trigger();
     EXPECT_FALSE(cam()->GetPreviewDefalutState(1));
-    EXPECT_FALSE(processState().DefData.MJPG_2M);
+    EXPECT_FALSE(settings().MJPG_2M);
     mjpg->trigger();
 
     // Takes effect at the connect: the MJPG preview size.
@@ -189,7 +227,7 @@ TEST_F(VideoControlsTest, MjpgPreviewIsChosenWhileDisconnectedAndDroppedByAnothe
         SCOPED_TRACE(r.what);
         chooseFormat(r.choice);
         EXPECT_EQ(mjpg->isChecked(), r.stillOn);
-        EXPECT_EQ(processState().DefData.MJPG_2M, r.stillOn);
+        EXPECT_EQ(settings().MJPG_2M, r.stillOn);
         EXPECT_EQ(cam()->GetPreviewDefalutState(1), r.stillOn);
     }
     disconnectCamera();
@@ -197,14 +235,14 @@ TEST_F(VideoControlsTest, MjpgPreviewIsChosenWhileDisconnectedAndDroppedByAnothe
     EXPECT_TRUE(mjpg->isEnabled());
 }
 
-TEST_F(VideoControlsTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode) {
+TEST_F(CameraPartTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode) {
     start();
     QAction* videoMode = action("ChangeModeTB_VideoCtrl");
     QAction* compareMode = action("ChangeModeTB_Compare");
     auto* modes = child<QToolBar>("ChangeMode_ToolBar");
     auto* controls = child<QToolBar>("VideoCtrl_ToolBar");
     ASSERT_TRUE(videoMode && compareMode && modes && controls);
-    EXPECT_TRUE(compareMode->isChecked());
+    EXPECT_TRUE(compareMode->isChecked()) << "the mode down at start";
 
     struct Row {
         const char* what;
@@ -216,16 +254,17 @@ TEST_F(VideoControlsTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode
     };
     const Row rows[] = {
         {"disconnected, video control chosen", false, videoMode, false, false, false},
-        {"connected, compare", true, compareMode, false, true, false},
+        {"connected, compare: not built, video control stands in", true, compareMode, false,
+         true, true},
         {"connected, video control", true, videoMode, false, true, true},
         {"connected, a video plays", true, videoMode, true, false, false},
         {"disconnected again", false, videoMode, false, false, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        if (r.connected != processState().DeviceConnected)
+        if (r.connected != state->deviceConnected())
             r.connected ? connectCamera() : disconnectCamera();
-        processState().VideoPlaying = r.playing;
+        state->setVideoPlaying(r.playing);
         r.mode->trigger();
         form->UpdateActions();
         EXPECT_EQ(!modes->isHidden(), r.modesShown);
@@ -233,7 +272,7 @@ TEST_F(VideoControlsTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode
         EXPECT_EQ(action("VideoFormat")->isEnabled(), r.connected);
         EXPECT_EQ(action("VideoSource")->isEnabled(), r.connected);
     }
-    EXPECT_EQ(processState().WorkMode, 2);
+    EXPECT_EQ(state->workMode(), app::WorkMode::VideoCtrl);
     EXPECT_EQ(controls->pos(), QPoint(0, 364));
     EXPECT_LE(controls->width(), 400);
     EXPECT_LE(controls->height(), 36);
@@ -250,10 +289,10 @@ TEST_F(VideoControlsTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode
     form->UpdateActions();
     EXPECT_FALSE(action("ChangeModeTB_Cross")->isEnabled());
     EXPECT_FALSE(action("ChangeModeTB_DeviceCtrl")->isEnabled());
-    EXPECT_TRUE(action("ChangeModeTB_Draw")->isEnabled());
+    EXPECT_TRUE(action("ChangeModeTB_VideoCtrl")->isEnabled());
 }
 
-TEST_F(VideoControlsTest, FlipButtonsSetTheCameraAndTheSharedFlipMode) {
+TEST_F(CameraPartTest, FlipButtonsSetTheCamera) {
     start();
     connectCamera();
     auto* start3 = child<QAbstractButton>("VideoCtrlTB_RightOthers");
@@ -272,7 +311,6 @@ TEST_F(VideoControlsTest, FlipButtonsSetTheCameraAndTheSharedFlipMode) {
         b->click();
         EXPECT_TRUE(b->isChecked());
         EXPECT_EQ(cam()->FlipMode, mode);
-        EXPECT_EQ(camera::sharedPicture().SharedFlipMode, mode);
         // Exactly one flip is down.
         int down = 0;
         for (const auto& [other, unused] : rows)
@@ -281,7 +319,7 @@ TEST_F(VideoControlsTest, FlipButtonsSetTheCameraAndTheSharedFlipMode) {
     }
 }
 
-TEST_F(VideoControlsTest, BrightnessAndContrastTrackBarsDriveTheCamera) {
+TEST_F(CameraPartTest, BrightnessAndContrastTrackBarsDriveTheCamera) {
     start();
     connectCamera();
     struct Row {
@@ -324,7 +362,7 @@ TEST_F(VideoControlsTest, BrightnessAndContrastTrackBarsDriveTheCamera) {
     }
 }
 
-TEST_F(VideoControlsTest, ExposureButtonSwitchesBetweenManualAndAutomatic) {
+TEST_F(CameraPartTest, ExposureButtonSwitchesBetweenManualAndAutomatic) {
     start();
     connectCamera();
     auto* button = child<QAbstractButton>("VideoCtrlTB_Exposure");
@@ -355,7 +393,7 @@ TEST_F(VideoControlsTest, ExposureButtonSwitchesBetweenManualAndAutomatic) {
     EXPECT_EQ(control(V4L2_CID_EXPOSURE_AUTO), V4L2_EXPOSURE_APERTURE_PRIORITY);
 }
 
-TEST_F(VideoControlsTest, SourceCommandOpensTheCameraControls) {
+TEST_F(CameraPartTest, SourceCommandOpensTheCameraControls) {
     start();
     connectCamera();
     int sliders = -1;
@@ -369,7 +407,7 @@ TEST_F(VideoControlsTest, SourceCommandOpensTheCameraControls) {
     EXPECT_GT(sliders, 0);
 }
 
-TEST_F(VideoControlsTest, WhiteBalanceOnePushWaitsWithoutBlockingAndEndsManual) {
+TEST_F(CameraPartTest, WhiteBalanceOnePushWaitsWithoutBlockingAndEndsManual) {
     start();
     connectCamera();
     ASSERT_TRUE(scope->setControl(V4L2_CID_AUTO_WHITE_BALANCE, 0));
@@ -393,7 +431,7 @@ TEST_F(VideoControlsTest, WhiteBalanceOnePushWaitsWithoutBlockingAndEndsManual) 
     EXPECT_TRUE(button->isEnabled());
 }
 
-TEST_F(VideoControlsTest, ControlsHaveTheirHintsFromTheLanguageFile) {
+TEST_F(CameraPartTest, ControlsHaveTheirHintsFromTheLanguageFile) {
     start();
     for (const char* name : {"VideoCtrlTB_RightOthers", "VideoCtrlTB_BrightnessTKB",
                              "VideoCtrlTB_Exposure", "VideoCtrlTB_WhiteBlanceSet"}) {
@@ -401,6 +439,115 @@ TEST_F(VideoControlsTest, ControlsHaveTheirHintsFromTheLanguageFile) {
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(w->toolTip().isEmpty()) << name;
     }
+}
+
+TEST_F(CameraPartTest, TheDevicesMenuListsTheCamerasAndKeepsTheChoiceOnARebuild) {
+    withFake = true;
+    start();
+    EXPECT_TRUE(form->menu("DevicesEnum")->isEnabled());
+    EXPECT_EQ(deviceItems(), (QStringList{"KQ06 Virtual Microscope # 0", "Fake KQ # 1 *"}))
+        << "the last camera listed is chosen first";
+    form->menu("DevicesEnum")->actions().at(0)->trigger();
+    EXPECT_TRUE(state->deviceConnected()) << "choosing a camera connects it";
+    EXPECT_EQ(cam()->connectedDevice().node, "virtual:0");
+    cameraPart->ReSearchDevice();
+    EXPECT_EQ(deviceItems(), (QStringList{"KQ06 Virtual Microscope # 0 *", "Fake KQ # 1"}));
+    // Another camera while connected switches in one step.
+    form->menu("DevicesEnum")->actions().at(1)->trigger();
+    EXPECT_TRUE(state->deviceConnected());
+    EXPECT_EQ(cam()->connectedDevice().node, "fake:0");
+}
+
+TEST_F(CameraPartTest, UnplugDisconnectsAndTheSameCameraResumesWithItsFormatAndControls) {
+    start();
+    ASSERT_EQ(deviceItems(), QStringList{"KQ06 Virtual Microscope # 0 *"});
+    connectCamera();
+    chooseFormat(StreamFormat{kYuyv, 1280, 720, {1, 30}});
+    auto* brightness = child<QAbstractButton>("VideoCtrlTB_Brightness");
+    auto* brightnessBar = child<QSlider>("VideoCtrlTB_BrightnessTKB");
+    brightness->click();
+    brightnessBar->setValue(40);
+    ASSERT_EQ(control(V4L2_CID_BRIGHTNESS), 40);
+    user.asked.clear();
+
+    scope->unplug();
+    ASSERT_TRUE(waitFor([&] { return !state->deviceConnected(); }));
+    settle();
+    EXPECT_FALSE(state->deviceFound());
+    EXPECT_TRUE(deviceItems().isEmpty());
+    EXPECT_FALSE(form->menu("DevicesEnum")->isEnabled());
+    EXPECT_FALSE(form->mainButton("Connect_Btn")->isVisibleTo(form.get()));
+    EXPECT_EQ(child<QLabel>("DeviceFound_Lab")->text(), "No camera found");
+    EXPECT_TRUE(child<QWidget>("StartPanel")->isVisibleTo(form.get()));
+    EXPECT_TRUE(cameraPart->waitingToResume());
+
+    scope->replug();
+    ASSERT_TRUE(scope->setControl(V4L2_CID_BRIGHTNESS, 0)); // a camera back from power-up
+    ASSERT_TRUE(waitFor([&] { return state->deviceConnected(); }));
+    ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > 0; }));
+    EXPECT_EQ(cam()->streamFormat(), (StreamFormat{kYuyv, 1280, 720, {1, 30}}));
+    EXPECT_EQ(control(V4L2_CID_BRIGHTNESS), 40);
+    EXPECT_TRUE(brightness->isChecked());
+    EXPECT_FALSE(cameraPart->waitingToResume());
+    EXPECT_TRUE(user.asked.empty()) << "nothing for the user to click away";
+    EXPECT_EQ(deviceItems(), QStringList{"KQ06 Virtual Microscope # 0 *"});
+}
+
+TEST_F(CameraPartTest, ADisconnectByTheUserIsNotUndoneByAReplug) {
+    start();
+    connectCamera();
+    disconnectCamera();
+    scope->unplug();
+    settle();
+    scope->replug();
+    settle();
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(state->deviceConnected());
+    EXPECT_TRUE(state->deviceFound());
+}
+
+TEST_F(CameraPartTest, AnUnplugDuringAConnectIsHandledAfterIt) {
+    withFake = true;
+    start();
+    fake->failStart = true; // the connect ends in a message box
+    bool unpluggedInside = false;
+    platform::setMessageBoxHandler([&](const QString& text, const QString&, platform::MsgButtons,
+                                       platform::MsgIcon) {
+        user.asked.push_back({text, {}, {}, {}});
+        // While the box is open the window's events run: the virtual
+        // camera goes away now.
+        scope->unplug();
+        settle();
+        unpluggedInside = state->deviceFound() && deviceItems().size() == 2;
+        return platform::MsgResult::Ok;
+    });
+    cameraPart->Connect_BtnClick();
+    EXPECT_TRUE(unpluggedInside) << "the device change waited for the connect";
+    // The camera's reason first, then the connect's own message.
+    ASSERT_EQ(user.asked.size(), 2u);
+    EXPECT_EQ(user.asked[1].text, "The camera could not be connected.");
+    EXPECT_FALSE(fake->isOpen()) << "a failed connect lets go of the device";
+    EXPECT_EQ(deviceItems(), QStringList{"Fake KQ # 0 *"}) << "handled once the connect ended";
+}
+
+TEST_F(CameraPartTest, ARememberedFormatTheCameraRefusesLeavesTheSettingsFile) {
+    user.writeSettings("[FMT_Setting]\nDefData.FMT_Width=1024\nDefData.FMT_Height=768\n"
+                       "DefData.FMT_MediaSubType={32595559-0000-0010-8000-00AA00389B71}\n");
+    start();
+    connectCamera();
+    EXPECT_NE(cam()->streamFormat().width, 1024);
+    const platform::IniFile ini = platform::IniFile::parse(user.settingsBytes());
+    EXPECT_EQ(ini.value("FMT_Setting", "DefData.FMT_Width"), "0");
+    EXPECT_EQ(ini.value("FMT_Setting", "DefData.FMT_MediaSubType"), "");
+    EXPECT_EQ(settings().FMT_Width, 0);
+}
+
+TEST_F(CameraPartTest, TheDeviceControlToolbarSizeDisconnectsTheCamera) {
+    start();
+    connectCamera();
+    form->applyWindowSize(app::kDeviceToolbarSize);
+    EXPECT_FALSE(state->deviceConnected());
+    EXPECT_EQ(state->windowSizeMode(), app::kDeviceToolbarSize);
 }
 
 } // namespace

@@ -1,11 +1,10 @@
-#include "app/VideoControlToolbar.h"
+#include "app/parts/VideoControlToolbar.h"
 
 #include "camera/PictureControls.h"
 #include "camera/PictureGeometry.h"
-#include "camera/PictureState.h"
 #include "camera/VideoCameraDS.h"
 
-#include "lang/LangTexts.h"
+#include "lang/Retranslate.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -144,51 +143,6 @@ void fitTrackBar(camera::TVideoCameraDS& cam, QSlider& bar, camera::PropertyFami
 
 } // namespace
 
-QPixmap workModeIcon(int workMode) {
-    QPixmap icon(16, 16);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(30, 60, 120);
-    p.setPen(QPen(ink, 1.2));
-    switch (workMode) {
-    case 0: // two pictures side by side
-        p.setBrush(QColor(180, 200, 230));
-        p.drawRect(QRectF(1.5, 3.5, 7, 9));
-        p.setBrush(QColor(240, 200, 150));
-        p.drawRect(QRectF(7.5, 3.5, 7, 9));
-        break;
-    case 1: // aiming cross
-        p.drawEllipse(QPointF(8, 8), 5, 5);
-        p.drawLine(QPointF(8, 1), QPointF(8, 15));
-        p.drawLine(QPointF(1, 8), QPointF(15, 8));
-        break;
-    case 2: // two sliders
-        p.drawLine(QPointF(2, 5), QPointF(14, 5));
-        p.drawLine(QPointF(2, 11), QPointF(14, 11));
-        p.setBrush(QColor(255, 200, 40));
-        p.drawRect(QRectF(4, 2.5, 3, 5));
-        p.drawRect(QRectF(9, 8.5, 3, 5));
-        break;
-    case 3: // ruler
-        p.setBrush(QColor(250, 230, 150));
-        p.drawRect(QRectF(1.5, 5.5, 13, 6));
-        for (int x = 3; x < 14; x += 2)
-            p.drawLine(QPointF(x, 5.5), QPointF(x, x % 4 == 3 ? 9 : 7.5));
-        break;
-    case 5: // control pad
-        p.setBrush(QColor(200, 200, 200));
-        p.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 3, 3);
-        p.drawLine(QPointF(5, 6), QPointF(5, 10));
-        p.drawLine(QPointF(3, 8), QPointF(7, 8));
-        p.drawEllipse(QPointF(11, 8), 1.5, 1.5);
-        break;
-    default:
-        break;
-    }
-    return icon;
-}
-
 VideoControlToolbar::VideoControlToolbar(CameraSource camera, QWidget* parent)
     : QToolBar(parent), camera_(std::move(camera)) {
     setObjectName(QStringLiteral("VideoCtrl_ToolBar"));
@@ -285,14 +239,25 @@ void VideoControlToolbar::updateControls(bool rendererUsable) {
     whiteBalance_->setEnabled(!whiteBalanceRunning_);
 }
 
+std::span<const lang::TextBinding> videoControlTexts() {
+    static const lang::TextBinding kTexts[] = {
+        {"VideoCtrlTB_RightOthers", "VideoCtrlTB_RightOthers->Hint", "toolTip"},
+        {"VideoCtrlTB_RightSelf", "VideoCtrlTB_RightSelf->Hint", "toolTip"},
+        {"VideoCtrlTB_LeftSelf", "VideoCtrlTB_LeftSelf->Hint", "toolTip"},
+        {"VideoCtrlTB_LeftOthers", "VideoCtrlTB_LeftOthers->Hint", "toolTip"},
+        {"VideoCtrlTB_Brightness", "VideoCtrlTB_Brightness->Hint", "toolTip"},
+        {"VideoCtrlTB_Contrast", "VideoCtrlTB_Contrast->Hint", "toolTip"},
+        {"VideoCtrlTB_Exposure", "VideoCtrlTB_Exposure->Hint", "toolTip"},
+        {"VideoCtrlTB_WhiteBlanceSet", "VideoCtrlTB_WhiteBlanceSet->Hint", "toolTip"},
+        {"VideoCtrlTB_BrightnessTKB", "VideoCtrlTB_BrightnessTKB->Hint", "toolTip"},
+        {"VideoCtrlTB_ContrastTKB", "VideoCtrlTB_ContrastTKB->Hint", "toolTip"},
+        {"VideoCtrlTB_ExposureTKB", "VideoCtrlTB_ExposureTKB->Hint", "toolTip"},
+    };
+    return kTexts;
+}
+
 void VideoControlToolbar::applyHints() {
-    for (QWidget* w : panel_->findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty())
-            continue;
-        const QString hint = lang::text(w->objectName() + QStringLiteral("->Hint"));
-        if (!hint.isEmpty())
-            w->setToolTip(hint);
-    }
+    lang::Retranslate(*this, videoControlTexts());
 }
 
 // A camera keeps its controls while plugged in, so one left on manual by the
@@ -311,7 +276,6 @@ void VideoControlToolbar::resetForNewConnection() {
 }
 
 void VideoControlToolbar::flipClicked(int mode) {
-    camera::sharedPicture().SharedFlipMode = mode;
     if (camera::TVideoCameraDS* cam = camera_())
         cam->SetFlipMode(mode);
 }

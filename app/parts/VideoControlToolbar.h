@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include "lang/Retranslate.h"
+
 #include <functional>
+#include <span>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -21,9 +24,8 @@ class TVideoCameraDS;
 
 namespace app {
 
-// The small picture of a work-mode button (0 compare, 1 cross, 2 video
-// control, 3 measure, 5 device control); blank for another mode.
-QPixmap workModeIcon(int workMode);
+// Which control of the toolbar takes which hint from the language file.
+std::span<const lang::TextBinding> videoControlTexts();
 
 class VideoControlToolbar final : public QToolBar {
     Q_OBJECT

@@ -1,0 +1,98 @@
+#pragma once
+
+// The camera in the main window: the camera component in the video host,
+// the connect button and its disconnect sequence, the "Devices" menu, plug
+// and unplug, the format and source commands, the MJPG preview switch and
+// the video-control toolbar of its work mode.
+//
+// Beyond connecting by hand, a camera that was streaming and is unplugged
+// comes back by itself: when the same device reappears, the preview resumes
+// with the same format and picture controls, without a message.
+
+#include "app/Part.h"
+#include "app/Workbench.h"
+
+#include "camera/CameraBackend.h"
+#include "camera/DeviceWatcher.h"
+#include "camera/PictureControls.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QActionGroup;
+
+namespace camera {
+class TVideoCameraDS;
+}
+
+namespace app {
+
+class VideoControlToolbar;
+
+class CameraPart final : public QObject, public Part {
+    Q_OBJECT
+public:
+    using BackendFactory = std::function<std::vector<std::unique_ptr<camera::CameraBackend>>()>;
+    // The watchers of the device set, made once the component holds its
+    // backends (the virtual microscope reports its own plug and unplug).
+    using WatcherFactory = std::function<std::vector<std::unique_ptr<camera::DeviceWatcher>>(
+        camera::TVideoCameraDS& component)>;
+
+    // By default: the virtual microscope when asked for, then the real
+    // cameras; the udev watcher and the virtual microscope's own.
+    explicit CameraPart(BackendFactory backends = {}, WatcherFactory watchers = {});
+    ~CameraPart() override;
+
+    const char* name() const override { return "camera"; }
+    void attach(Workbench& bench) override;
+    void start() override;
+    bool shutdown(ShutdownStep step) override;
+
+    void Connect_BtnClick();
+    void DisconnectSequence();
+    bool ReSearchDevice();
+    // Rebuilds the "Devices" menu from the last search, keeping `before`
+    // chosen while it is listed.
+    void NewMenuItem(const camera::DeviceInfo& before);
+    void SubDevicesClick(int slot);
+    void VideoFormatClick();
+    void VideoSourceClick();
+
+    camera::TVideoCameraDS* component() const;
+    VideoControlToolbar* videoControlToolbar() const;
+    // The device the preview waits for after it was unplugged while streaming.
+    bool waitingToResume() const { return resume_.has_value(); }
+
+private:
+    struct Resume {
+        camera::DeviceInfo device;
+        camera::PictureControls::Snapshot controls;
+    };
+    // Runs on this object's thread for every change a watcher reports.
+    void devicesChanged();
+    void cameraLost();
+    bool connectSelected(bool quiet);
+    void tryResume();
+    int findListed(const camera::DeviceInfo& device) const;
+    void keepRefusedFormatOut();
+    void applyConnectHint();
+
+    BackendFactory backends_;
+    WatcherFactory watcherFactory_;
+    Workbench* bench_ = nullptr;
+    QPointer<camera::TVideoCameraDS> camera_; // owned by the video host
+    QPointer<VideoControlToolbar> videoControls_;
+    QActionGroup* deviceItems_ = nullptr;
+    std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers_;
+    camera::DeviceInfo connected_; // the device of the running preview
+    std::optional<Resume> resume_;
+    bool connectGuard_ = false;
+    bool deviceChangePending_ = false;
+};
+
+} // namespace app
