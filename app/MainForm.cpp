@@ -94,6 +94,7 @@ TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock&
 
     buildRegions();
     buildMenu();
+    resolveRuleTargets();
     bench_ = std::make_unique<Workbench>(*this, state_, *modes_, clock_);
     InitialRun();
 
@@ -130,9 +131,8 @@ TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock&
     connect(&state_, &ProgramState::deviceFoundChanged, this, [this] { LabLanguage_CaptionSet(); });
     connect(&state_, &ProgramState::deviceConnectedChanged, this, [this] {
         BtnLanguage_HintSet();
-        QAbstractButton* connectButton = mainButton(QStringLiteral("Connect_Btn"));
         const bool on = state_.deviceConnected();
-        connectButton->setIcon(mainButtonPicture(
+        connectButton_->setIcon(mainButtonPicture(
             on ? QStringLiteral("disconnect.bmp") : QStringLiteral("connect.bmp"),
             on ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), false));
     });
@@ -148,6 +148,8 @@ TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock&
             part->attach(*bench_);
             return true;
         });
+
+    qApp->installEventFilter(this); // drags of an oversize video
 
     // A screen that changes size changes which window sizes fit.
     if (QScreen* s = QGuiApplication::primaryScreen())
@@ -229,9 +231,9 @@ void TMainForm::UpdateInterface(const QString& language) {
     ProcessState& settings = state_.settings();
     const bool changed = language != settings.DefData.Language;
     lang::setCurrentLanguage(language);
-    for (const lang::LanguageInfo& l : lang::languageTable())
-        if (language == QLatin1String(l.name))
-            command(QLatin1String(l.menuItem))->setChecked(true);
+    for (const auto& [name, item] : languageItems_)
+        if (name == language)
+            item->setChecked(true);
     applyLanguageFont();
     setWindowTitle(kTitle);
 
@@ -241,8 +243,8 @@ void TMainForm::UpdateInterface(const QString& language) {
     // The return button's hint is the "Normal" item's caption.
     const QString normal =
         lang::textOr(QStringLiteral("NNormal_Screen->Caption"), QStringLiteral("Normal"));
-    mainButton(QStringLiteral("ReturnButton"))->setToolTip(normal);
-    holders_.at(QStringLiteral("ReturnButton"))->setToolTip(normal);
+    returnButton_->setToolTip(normal);
+    returnHolder_->setToolTip(normal);
     BtnLanguage_HintSet();
     LabLanguage_CaptionSet();
     ImageSizeMI_InfoSet();
@@ -277,21 +279,19 @@ void TMainForm::ImageSizeMI_InfoSet() {
         return;
     const auto items = imageSizeItems(picture.width(), picture.height());
     for (size_t i = 0; i < items.size(); ++i) {
-        auto* item = static_cast<MenuCommand*>(
-            command(QStringLiteral("ResizeX%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
-        item->setCaption(items[i].caption);
-        item->setVisible(items[i].visible);
+        resizeItems_[i]->setCaption(items[i].caption);
+        resizeItems_[i]->setVisible(items[i].visible);
     }
 }
 
 void TMainForm::BtnLanguage_HintSet() {
-    for (const MainButtonRow& row : mainButtonTable()) {
-        QString key = QLatin1String(row.name);
-        if (key == QLatin1String("Connect_Btn") && state_.deviceConnected())
-            key = QStringLiteral("DisConnect_Btn");
+    for (const MainButton& b : mainButtons_) {
+        const QString key = b.button == connectButton_ && state_.deviceConnected()
+                                ? QStringLiteral("DisConnect_Btn")
+                                : QLatin1String(b.name);
         const QString hint = lang::textOr(key);
-        buttons_.at(QLatin1String(row.name))->setToolTip(hint);
-        holders_.at(QLatin1String(row.name))->setToolTip(hint);
+        b.button->setToolTip(hint);
+        b.holder->setToolTip(hint);
     }
 }
 
@@ -315,33 +315,17 @@ void TMainForm::UpdateActions() {
     const ActionTable t = app::UpdateActions(in);
 
     for (const auto& [name, flags] : t.items) {
-        const QString key = QString::fromStdString(name);
-        QWidget* widget = nullptr;
-        if (const auto b = buttons_.find(key); b != buttons_.end())
-            widget = b->second;
-        else if (key.endsWith(QLatin1String("_Holder"))) {
-            const auto h = holders_.find(key.chopped(7));
-            if (h != holders_.end())
-                widget = h->second;
-        }
-        if (widget) {
+        const auto target = ruleTargets_.find(name);
+        if (target == ruleTargets_.end())
+            continue;
+        if (QWidget* widget = target->second.widget) {
             if (flags.visible)
                 widget->setVisible(*flags.visible);
             if (flags.enabled)
                 widget->setEnabled(*flags.enabled);
             continue;
         }
-        QAction* action = nullptr;
-        if (const auto m = menus_.find(key); m != menus_.end())
-            action = m->second->menuAction();
-        else if (QAction* c = command(key))
-            action = c;
-        else
-            for (const WorkModeRow& row : workModeTable())
-                if (name == row.button)
-                    action = modes_->button(row.mode);
-        if (!action)
-            continue;
+        QAction* action = target->second.action;
         if (flags.visible)
             action->setVisible(*flags.visible);
         if (flags.enabled) {

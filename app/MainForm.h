@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ class Clock;
 namespace app {
 
 class KeyFilter;
+class MenuCommand;
 class ProgramState;
 class WorkModes;
 
@@ -84,6 +86,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class Workbench;
@@ -130,9 +133,35 @@ private:
     QActionGroup* languageGroup_ = nullptr;
     QActionGroup* windowSizeGroup_ = nullptr;
 
+    // The controls the shell itself drives, found once when the window is
+    // built; nothing looks a control up by name after that.
+    struct RuleTarget {
+        QWidget* widget = nullptr;
+        QAction* action = nullptr;
+    };
+    void resolveRuleTargets();
+    std::map<std::string, RuleTarget> ruleTargets_;
+    struct MainButton {
+        const char* name;
+        QToolButton* button;
+        QLabel* holder;
+    };
+    std::vector<MainButton> mainButtons_; // the ten of the top row
+    QToolButton* connectButton_ = nullptr;
+    QToolButton* returnButton_ = nullptr;
+    QLabel* returnHolder_ = nullptr;
+    QAction* byResolutionItem_ = nullptr;
+    std::array<QAction*, kSizeCodeCount> sizeItems_{};
+    std::array<MenuCommand*, 10> resizeItems_{};
+    std::vector<std::pair<QString, QAction*>> languageItems_;
+
     ActionTable applied_;
     WindowLayout layout_;
     int rememberedSizeMode_ = kNormalSize;
+    // Dragging a video larger than the screen ("By Resolution").
+    bool panning_ = false;
+    QPoint panStart_;
+    QPoint panVideoStart_;
     bool applyingSize_ = false;
     bool newFormatSinceByResolution_ = true;
     bool exitConfirmed_ = false;

@@ -140,10 +140,15 @@ void TMainForm::buildRegions() {
     for (const MainButtonRow& row : mainButtonTable())
         addButton(row);
     addButton(returnButtonRow());
-    for (const MainButtonRow& row : mainButtonTable())
-        buttons_[QLatin1String(row.name)] = mainButtonWidget(client_, row.name);
-    buttons_[QLatin1String(returnButtonRow().name)] =
-        mainButtonWidget(client_, returnButtonRow().name);
+    for (const MainButtonRow& row : mainButtonTable()) {
+        QToolButton* b = mainButtonWidget(client_, row.name);
+        buttons_[QLatin1String(row.name)] = b;
+        mainButtons_.push_back({row.name, b, holders_.at(QLatin1String(row.name))});
+    }
+    returnButton_ = mainButtonWidget(client_, returnButtonRow().name);
+    returnHolder_ = holders_.at(QLatin1String(returnButtonRow().name));
+    buttons_[QLatin1String(returnButtonRow().name)] = returnButton_;
+    connectButton_ = buttons_.at(QStringLiteral("Connect_Btn"));
 
     modeToolBars_ = new QWidget(client_);
     modeToolBars_->setObjectName(QStringLiteral("ModeToolBarArea"));
@@ -240,12 +245,17 @@ void TMainForm::buildMenu() {
     windowSizeGroup_ = new QActionGroup(this);
     for (const WindowSizeRow& row : windowSizeTable()) {
         QAction* a = command(QLatin1String(row.menuItem));
+        sizeItems_[size_t(row.code)] = a;
         windowSizeGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, code = row.code] { applyWindowSize(code); });
     }
     group({"NHeight_Q", "NMiddle_Q", "NLow_Q"});
     group({"ResizeX01", "ResizeX02", "ResizeX03", "ResizeX04", "ResizeX05", "ResizeX06",
            "ResizeX07", "ResizeX08", "ResizeX09", "ResizeX10"});
+    for (size_t i = 0; i < resizeItems_.size(); ++i)
+        resizeItems_[i] = static_cast<MenuCommand*>(
+            command(QStringLiteral("ResizeX%1").arg(i + 1, 2, 10, QLatin1Char('0'))));
+    byResolutionItem_ = sizeItems_[kByResolution];
 
     languageGroup_ = new QActionGroup(this);
     languageGroup_->setExclusive(true);
@@ -258,6 +268,7 @@ void TMainForm::buildMenu() {
         a->setCheckable(true);
         a->setVisible(lang::CheckLanguageExist(name));
         commands_[QLatin1String(l.menuItem)] = a;
+        languageItems_.emplace_back(name, a);
         languageGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, name] {
             if (appliedLanguage_ != name)
@@ -268,8 +279,22 @@ void TMainForm::buildMenu() {
     connect(command(QStringLiteral("Exit")), &QAction::triggered, this, &TMainForm::Exit_BtnClick);
     connect(mainButton(QStringLiteral("Exit_Btn")), &QAbstractButton::clicked, this,
             &TMainForm::Exit_BtnClick);
-    connect(mainButton(QStringLiteral("ReturnButton")), &QAbstractButton::clicked, this,
+    connect(returnButton_, &QAbstractButton::clicked, this,
             [this] { applyWindowSize(kNormalSize); });
+}
+
+void TMainForm::resolveRuleTargets() {
+    ruleTargets_.clear();
+    for (const auto& [name, button] : buttons_)
+        ruleTargets_[name.toStdString()].widget = button;
+    for (const auto& [name, holder] : holders_)
+        ruleTargets_[name.toStdString() + "_Holder"].widget = holder;
+    for (const auto& [name, action] : commands_)
+        ruleTargets_[name.toStdString()].action = action;
+    for (const auto& [name, m] : menus_)
+        ruleTargets_[name.toStdString()].action = m->menuAction();
+    for (const WorkModeRow& row : workModeTable())
+        ruleTargets_[row.button].action = modes_->button(row.mode);
 }
 
 void TMainForm::placeButtons(bool single, int clientWidth) {

@@ -10,10 +10,13 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
 
 namespace app {
 
@@ -76,7 +79,7 @@ void TMainForm::setWindowSize(int code, bool force) {
     if (!windowSizeRow(code))
         code = kNormalSize;
     const int current = state_.windowSizeMode();
-    QAction* item = command(QLatin1String(windowSizeRow(code)->menuItem));
+    QAction* item = sizeItems_[size_t(code)];
     if (!force && code == current && (code != kByResolution || !newFormatSinceByResolution_)) {
         item->setChecked(true);
         return;
@@ -84,6 +87,7 @@ void TMainForm::setWindowSize(int code, bool force) {
     const WindowLayout layout = windowLayoutFor(code, layoutInputs());
     {
         FlagGuard guard(applyingSize_);
+        panning_ = false;
         if (layout.maximized) {
             setWindowState(Qt::WindowMaximized);
         } else {
@@ -111,9 +115,8 @@ void TMainForm::setWindowSize(int code, bool force) {
         }
     }
     layout_ = layout;
-    QAction* checked = layout.checkByResolution
-                           ? command(QStringLiteral("NBy_Resolution"))
-                           : command(QLatin1String(windowSizeRow(layout.code)->menuItem));
+    QAction* checked =
+        layout.checkByResolution ? byResolutionItem_ : sizeItems_[size_t(layout.code)];
     checked->setChecked(true);
     if (layout.code == kFullScreen || layout.code == kFullScreen43)
         rememberedSizeMode_ = kNormalSize;
@@ -126,8 +129,43 @@ void TMainForm::setWindowSize(int code, bool force) {
 
 void TMainForm::PictureSizeChanged() {
     // "By Resolution" follows the picture; the other sizes keep their own.
-    if (command(QStringLiteral("NBy_Resolution"))->isChecked() && !applyingSize_)
+    if (byResolutionItem_->isChecked() && !applyingSize_)
         setWindowSize(kByResolution, true);
+}
+
+// A video larger than the screen is dragged around inside the window: with
+// the middle button always, with the left one unless a measurement takes it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (!layout_.dragEnabled || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+                                 type != QEvent::MouseButtonRelease))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != videoHost_ && !videoHost_->isAncestorOf(widget)))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        const bool leftFree = state_.workMode() != WorkMode::Draw;
+        if (mouse->button() == Qt::MiddleButton ||
+            (mouse->button() == Qt::LeftButton && leftFree)) {
+            panning_ = true;
+            panStart_ = at;
+            panVideoStart_ = videoHost_->pos();
+            return true;
+        }
+        return false;
+    }
+    if (!panning_)
+        return false;
+    if (type == QEvent::MouseButtonRelease) {
+        panning_ = false;
+        return true;
+    }
+    const QPoint wanted = panVideoStart_ + (at - panStart_);
+    videoHost_->move(std::clamp(wanted.x(), layout_.dragMin.x(), layout_.dragMax.x()),
+                     std::clamp(wanted.y(), layout_.dragMin.y(), layout_.dragMax.y()));
+    return true;
 }
 
 void TMainForm::changeEvent(QEvent* event) {

@@ -1,23 +1,30 @@
 #include "app/MessageBoxDlg.h"
 
-#include "lang/LangTexts.h"
+#include "lang/Retranslate.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace app {
 
 namespace {
 
 QString textOr(const char* key, const char* fallback) {
-    const QString t = lang::text(QLatin1String(key));
-    return t.isEmpty() ? QString::fromLatin1(fallback) : t;
+    return lang::textOr(QLatin1String(key), QLatin1String(fallback));
 }
+
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kLabelLeft = kMargin + kIconSize + kMargin;
+constexpr int kLabelMaxWidth = 480;
+constexpr int kButtonGap = 16;
 
 QStyle::StandardPixmap pixmapOf(platform::MsgIcon icon, bool* any) {
     *any = true;
@@ -45,9 +52,8 @@ TMessageBoxDlg::TMessageBoxDlg(QWidget* parent) : QDialog(parent) {
     icon_ = new QLabel(this);
     icon_->setFixedSize(32, 32);
     message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("MessageText"));
     message_->setWordWrap(true);
-    message_->setMinimumWidth(220);
-    message_->setMaximumWidth(520);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     first_ = new QPushButton(this);
     second_ = new QPushButton(this);
@@ -56,20 +62,8 @@ TMessageBoxDlg::TMessageBoxDlg(QWidget* parent) : QDialog(parent) {
     second_->setObjectName(QStringLiteral("CancelBtn"));
     third_->setObjectName(QStringLiteral("ThirdBtn"));
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon_, 0, Qt::AlignTop);
-    top->addSpacing(10);
-    top->addWidget(message_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(first_);
-    buttons->addWidget(second_);
-    buttons->addWidget(third_);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addSpacing(12);
-    layout->addLayout(buttons);
+    icon_->move(kMargin, kMargin);
+    message_->move(kLabelLeft, kMargin);
 
     using platform::MsgButtons;
     using platform::MsgResult;
@@ -116,13 +110,76 @@ platform::MsgResult TMessageBoxDlg::ShowMessageBox(const QString& text, const QS
     third_->setVisible(buttons == MsgButtons::YesNoCancel);
     first_->setDefault(true);
     first_->setFocus();
+    placeControls();
     // Closing the box by its frame counts as the cancelling answer.
     result_ = buttons == MsgButtons::Ok      ? platform::MsgResult::Ok
               : buttons == MsgButtons::YesNo ? platform::MsgResult::No
                                              : platform::MsgResult::Cancel;
-    adjustSize();
+    // Centred on the screen, as the program's message box always was.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     exec();
     return result_;
+}
+
+// The label as wide as its text needs (a long text wraps at a readable
+// width), the dialog around it, the buttons under both.
+void TMessageBoxDlg::placeControls() {
+    const QFontMetrics metrics(message_->font());
+    int textWidth = 0;
+    for (const QString& line : message_->text().split(u'\n'))
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const int labelWidth = std::min(textWidth + 20, kLabelMaxWidth);
+    message_->resize(labelWidth, message_->heightForWidth(labelWidth));
+    std::vector<QPushButton*> shown;
+    std::vector<int> widths;
+    for (QPushButton* b : {first_, second_, third_})
+        if (!b->isHidden()) {
+            b->adjustSize();
+            b->resize(std::max(b->width(), 80), b->height());
+            shown.push_back(b);
+            widths.push_back(b->width());
+        }
+    const MessageBoxLayout layout = layoutMessageBox(kLabelLeft + labelWidth, widths);
+    const int top = std::max(message_->geometry().bottom(), kMargin + kIconSize) + kButtonGap;
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->move(layout.buttonCentres[i] - shown[i]->width() / 2, top);
+    const int height = top + (shown.empty() ? 0 : shown.front()->height()) + kMargin;
+    setFixedSize(layout.width, height);
+}
+
+MessageBoxLayout layoutMessageBox(int labelRight, const std::vector<int>& buttonWidths) {
+    MessageBoxLayout out;
+    int buttonsTogether = 40;
+    for (int w : buttonWidths)
+        buttonsTogether += w;
+    out.width = std::max(labelRight + 15, buttonsTogether);
+    const int n = int(buttonWidths.size());
+    if (n == 1) {
+        out.buttonCentres = {out.width / 2};
+    } else if (n == 2) {
+        int c = out.width / 3;
+        const int needed = buttonWidths[0] / 2 + buttonWidths[1] / 2 + 20;
+        int ok = c;
+        int cancel = 2 * c;
+        if (c < needed) {
+            const int push = (needed - c + 1) / 2;
+            ok -= push;
+            cancel += push;
+        }
+        out.buttonCentres = {ok, cancel};
+    } else if (n > 2) {
+        // Yes, No and Cancel: evenly spread, never closer than a button apart.
+        const int widest = *std::max_element(buttonWidths.begin(), buttonWidths.end());
+        const int step = std::max(out.width / (n + 1), widest + 10);
+        out.width = std::max(out.width, step * (n + 1));
+        for (int i = 0; i < n; ++i)
+            out.buttonCentres.push_back(out.width / 2 + (2 * i - (n - 1)) * step / 2);
+    }
+    return out;
 }
 
 void installMessageBoxDialog() {

@@ -4,10 +4,21 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QLabel;
 class QPushButton;
 
 namespace app {
+
+// Where the message box puts its buttons: wide enough for its text, and at
+// least for its buttons side by side. Two buttons sit at a third and two
+// thirds of the width, pushed apart when they would touch; one is centred.
+struct MessageBoxLayout {
+    int width = 0;
+    std::vector<int> buttonCentres;
+};
+MessageBoxLayout layoutMessageBox(int labelRight, const std::vector<int>& buttonWidths);
 
 // The program's own modal message box: a text, one of four icons and OK
 // (with Cancel), or Yes and No (with Cancel).
@@ -24,6 +35,7 @@ public:
 
 private:
     void finishWith(platform::MsgResult result);
+    void placeControls();
 
     QLabel* icon_;
     QLabel* message_;

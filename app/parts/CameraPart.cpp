@@ -125,9 +125,10 @@ void CameraPart::attach(Workbench& bench) {
     camera_->SetPreviewFormat(fourcc, fourcc ? format.width : 0, fourcc ? format.height : 0);
     camera_->SetPreviewDefalutState(1, d.MJPG_2M);
 
-    QAction* mjpg = bench.command("SetMJPGPreview");
-    mjpg->setChecked(d.MJPG_2M);
-    connect(mjpg, &QAction::triggered, this, [this, &state](bool checked) {
+    mjpgItem_ = bench.command("SetMJPGPreview");
+    devicesMenu_ = bench.menu("DevicesEnum");
+    mjpgItem_->setChecked(d.MJPG_2M);
+    connect(mjpgItem_, &QAction::triggered, this, [this, &state](bool checked) {
         state.settings().DefData.MJPG_2M = checked;
         camera_->SetPreviewDefalutState(1, checked);
     });
@@ -138,7 +139,7 @@ void CameraPart::attach(Workbench& bench) {
 
     deviceItems_ = new QActionGroup(this);
     deviceItems_->setExclusive(true);
-    bench.menu("DevicesEnum")->setEnabled(false);
+    devicesMenu_->setEnabled(false);
 
     videoControls_ =
         new VideoControlToolbar([this] { return component(); }, bench.region(Region::Client));
@@ -188,7 +189,7 @@ bool CameraPart::ReSearchDevice() {
     else {
         for (QAction* a : deviceItems_->actions())
             delete a;
-        bench_->menu("DevicesEnum")->setEnabled(false);
+        devicesMenu_->setEnabled(false);
     }
     bench_->state().setDeviceFound(found);
     return found;
@@ -213,11 +214,11 @@ void CameraPart::NewMenuItem(const camera::DeviceInfo& before) {
             if (sameCamera(camera_->deviceInfo(slot), before))
                 selected = slot;
 
-    QMenu* menu = bench_->menu("DevicesEnum");
     for (QAction* a : deviceItems_->actions())
         delete a;
     for (int slot : present) {
-        QAction* item = menu->addAction(names[size_t(slot)] + QStringLiteral(" # %1").arg(slot));
+        QAction* item =
+            devicesMenu_->addAction(names[size_t(slot)] + QStringLiteral(" # %1").arg(slot));
         item->setCheckable(true);
         item->setData(slot);
         item->setChecked(slot == selected);
@@ -225,7 +226,7 @@ void CameraPart::NewMenuItem(const camera::DeviceInfo& before) {
         connect(item, &QAction::triggered, this, [this, slot] { SubDevicesClick(slot); });
     }
     camera_->SetDeviceIndex(selected);
-    menu->setEnabled(true);
+    devicesMenu_->setEnabled(true);
 }
 
 void CameraPart::SubDevicesClick(int slot) {
@@ -385,7 +386,7 @@ void CameraPart::keepRefusedFormatOut() {
     settings.DefData.FMT_Width = 0;
     settings.DefData.FMT_Height = 0;
     settings.DefData.MJPG_2M = camera_->GetPreviewDefalutState(1);
-    bench_->command("SetMJPGPreview")->setChecked(settings.DefData.MJPG_2M);
+    mjpgItem_->setChecked(settings.DefData.MJPG_2M);
     writeDefDataKeys(settings, {QStringLiteral("FMT_MediaSubType"), QStringLiteral("FMT_Width"),
                                 QStringLiteral("FMT_Height"), QStringLiteral("MJPG_2M")});
 }
@@ -409,7 +410,7 @@ void CameraPart::VideoFormatClick() {
     camera_->PictureSizeChanged = false;
     if (!camera_->GetPreviewDefalutState(1)) {
         d.MJPG_2M = false;
-        bench_->command("SetMJPGPreview")->setChecked(false);
+        mjpgItem_->setChecked(false);
     }
 }
 

@@ -24,7 +24,9 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QActionGroup;
+class QMenu;
 
 namespace camera {
 class TVideoCameraDS;
@@ -88,6 +90,8 @@ private:
     QPointer<camera::TVideoCameraDS> camera_; // owned by the video host
     QPointer<VideoControlToolbar> videoControls_;
     QActionGroup* deviceItems_ = nullptr;
+    QMenu* devicesMenu_ = nullptr;
+    QAction* mjpgItem_ = nullptr;
     std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers_;
     camera::DeviceInfo connected_; // the device of the running preview
     std::optional<Resume> resume_;

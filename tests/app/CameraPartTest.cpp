@@ -254,8 +254,8 @@ TEST_F(CameraPartTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode) {
     };
     const Row rows[] = {
         {"disconnected, video control chosen", false, videoMode, false, false, false},
-        {"connected, compare: not built, video control stands in", true, compareMode, false,
-         true, true},
+        {"connected, compare: not built, video control stands in", true, compareMode, false, true,
+         true},
         {"connected, video control", true, videoMode, false, true, true},
         {"connected, a video plays", true, videoMode, true, false, false},
         {"disconnected again", false, videoMode, false, false, false},
@@ -511,16 +511,16 @@ TEST_F(CameraPartTest, AnUnplugDuringAConnectIsHandledAfterIt) {
     start();
     fake->failStart = true; // the connect ends in a message box
     bool unpluggedInside = false;
-    platform::setMessageBoxHandler([&](const QString& text, const QString&, platform::MsgButtons,
-                                       platform::MsgIcon) {
-        user.asked.push_back({text, {}, {}, {}});
-        // While the box is open the window's events run: the virtual
-        // camera goes away now.
-        scope->unplug();
-        settle();
-        unpluggedInside = state->deviceFound() && deviceItems().size() == 2;
-        return platform::MsgResult::Ok;
-    });
+    platform::setMessageBoxHandler(
+        [&](const QString& text, const QString&, platform::MsgButtons, platform::MsgIcon) {
+            user.asked.push_back({text, {}, {}, {}});
+            // While the box is open the window's events run: the virtual
+            // camera goes away now.
+            scope->unplug();
+            settle();
+            unpluggedInside = state->deviceFound() && deviceItems().size() == 2;
+            return platform::MsgResult::Ok;
+        });
     cameraPart->Connect_BtnClick();
     EXPECT_TRUE(unpluggedInside) << "the device change waited for the connect";
     // The camera's reason first, then the connect's own message.

@@ -4,6 +4,7 @@
 
 #include "app/MessageBoxDlg.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -65,6 +66,56 @@ TEST(MessageBoxDlg, OnlyTheButtonsAskedForShow) {
         dialog.findChild<QPushButton*>("OKBtn")->click();
     });
     dialog.ShowMessageBox("only OK", "c", MsgButtons::Ok, MsgIcon::Info);
+}
+
+TEST(MessageBoxLayout, ButtonsAtThirdsPushedApartWhenTheyWouldTouch) {
+    struct Case {
+        int labelRight;
+        std::vector<int> buttons;
+        int width;
+        std::vector<int> centres;
+    };
+    const Case cases[] = {
+        {600, {80, 80}, 615, {205, 410}}, // a long text: thirds of its width
+        {100, {80, 80}, 200, {49, 149}},  // c = 66 < 100: pushed apart by 17 each
+        {100, {90}, 130, {65}},           // one button: centred
+        {50, {75, 75}, 190, {47, 142}},   // as wide as the buttons need
+        {300, {80, 80, 80}, 360, {90, 180, 270}},
+    };
+    for (const Case& c : cases) {
+        const app::MessageBoxLayout l = app::layoutMessageBox(c.labelRight, c.buttons);
+        EXPECT_EQ(l.width, c.width) << c.labelRight;
+        EXPECT_EQ(l.buttonCentres, c.centres) << c.labelRight;
+        // Buttons never overlap.
+        for (size_t i = 1; i < c.buttons.size(); ++i)
+            EXPECT_GE(l.buttonCentres[i] - c.buttons[i] / 2,
+                      l.buttonCentres[i - 1] + c.buttons[i - 1] / 2);
+    }
+}
+
+TEST(MessageBoxDlg, TheBoxFitsItsTextAndDoesNotGrowWithEveryMessage) {
+    apptest::application();
+    app::TMessageBoxDlg dialog;
+    QSize first;
+    QSize again;
+    QTimer::singleShot(0, &dialog, [&] {
+        first = dialog.size();
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+    });
+    dialog.ShowMessageBox("A short message.", "c", MsgButtons::OkCancel, MsgIcon::Info);
+    QTimer::singleShot(0, &dialog, [&] {
+        auto* label = dialog.findChild<QLabel*>("MessageText");
+        EXPECT_TRUE(dialog.rect().contains(label->geometry()));
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+    });
+    dialog.ShowMessageBox(QString(300, u'x').replace(40, 1, " ").replace(200, 1, " "), "c",
+                          MsgButtons::OkCancel, MsgIcon::Info);
+    QTimer::singleShot(0, &dialog, [&] {
+        again = dialog.size();
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+    });
+    dialog.ShowMessageBox("A short message!", "c", MsgButtons::OkCancel, MsgIcon::Info);
+    EXPECT_EQ(again, first) << "the same length of text, the same box";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -283,6 +284,32 @@ TEST_F(WindowSizeTest, AWindowSmallerThanItsLayoutScrollsToEveryButton) {
     EXPECT_EQ(scroller->widget()->size(), app::kNormalContent) << "the layout keeps its size";
     scroller->ensureWidgetVisible(form->mainButton("Exit_Btn"));
     EXPECT_TRUE(form->mainButton("Exit_Btn")->visibleRegion().isEmpty() == false);
+}
+
+TEST_F(WindowSizeTest, AVideoLargerThanTheScreenCanBeDraggedWithinItsRange) {
+    auto form = start();
+    form->show();
+    state->setPictureSize(QSize(2592, 1944));
+    form->applyWindowSize(app::kByResolution);
+    QWidget* video = form->findChild<QWidget*>("VideoWindow");
+    const QPoint start = video->pos();
+    EXPECT_EQ(start, QPoint((1920 - 2592) / 2, (1080 - 1944) / 2));
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button) {
+        QMouseEvent e(type, QPointF(5, 5), QPointF(global), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      {});
+        QCoreApplication::sendEvent(video, &e);
+    };
+    send(QEvent::MouseButtonPress, {100, 100}, Qt::MiddleButton);
+    send(QEvent::MouseMove, {150, 80}, Qt::MiddleButton);
+    EXPECT_EQ(video->pos(), start + QPoint(50, -20));
+    send(QEvent::MouseMove, {5000, 5000}, Qt::MiddleButton);
+    EXPECT_EQ(video->pos(), QPoint(0, 0)) << "never past the window's corner";
+    send(QEvent::MouseMove, {-5000, -5000}, Qt::MiddleButton);
+    EXPECT_EQ(video->pos(), QPoint(1920 - 2592, 1080 - 1944));
+    send(QEvent::MouseButtonRelease, {-5000, -5000}, Qt::MiddleButton);
+    send(QEvent::MouseMove, {0, 0}, Qt::NoButton);
+    EXPECT_EQ(video->pos(), QPoint(1920 - 2592, 1080 - 1944)) << "released: no more dragging";
 }
 
 } // namespace

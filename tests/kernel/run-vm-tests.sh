@@ -151,6 +151,7 @@ key=$( {
     printf '%s\n' "${wanted[@]}" "${tests[@]}"
     sha256sum "${files[@]}" | cut -d' ' -f1
     sha256sum "$busybox" | cut -d' ' -f1
+    echo "qt-offscreen-plugin"
 } | sha256sum | cut -c1-16)
 image="$cache/initramfs-$key.cpio"
 
@@ -198,6 +199,14 @@ if [ ! -f "$image" ]; then
         echo "$name $(basename "$bin") $args" >>"$stage/tests/list"
         bins+=("$bin")
     done
+    # Qt loads its platform plugin at run time, so no ldd sees it: the
+    # offscreen plugin goes in at its own path, its libraries with the rest.
+    plugin=$(find /usr/lib -path '*qt6/plugins/platforms/libqoffscreen.so' 2>/dev/null | head -n 1)
+    if [ -n "$plugin" ]; then
+        mkdir -p "$stage$(dirname "$plugin")"
+        cp -L "$plugin" "$stage$plugin"
+        bins+=("$plugin")
+    fi
     # Shared libraries and the dynamic loader, at the paths the loader expects.
     for lib in $(ldd "${bins[@]}" 2>/dev/null | awk '/=> \// {print $3} /^\t\/.*ld-linux/ {print $1}' |
         sort -u); do
