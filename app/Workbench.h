@@ -93,6 +93,10 @@ signals:
     // The window took a new size: the video area and whether the layout is
     // the video-only one.
     void videoAreaChanged(QRect video, bool single);
+    // A file of the picture library was written or removed (a captured or
+    // saved still, a recording, a deletion): whoever lists the library
+    // shows it.
+    void libraryChanged(const QString& path);
 
 private:
     struct KeyHandler {
