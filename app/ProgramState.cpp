@@ -124,6 +124,13 @@ void ProgramState::clearView() {
     setView(QImage(), false, QString());
 }
 
+void ProgramState::setGalleryTab(int tab) {
+    if (!assign(galleryTab_, tab))
+        return;
+    emit galleryTabChanged(tab);
+    emit changed();
+}
+
 void ProgramState::setMeasureFrozen(bool frozen) {
     if (!assign(measureFrozen_, frozen))
         return;

@@ -77,6 +77,11 @@ public:
     void markViewSaved(const QString& file);
     void clearView();
 
+    // The gallery tab in front: 0 BMP, 1 JPG, 2 AVI. The gallery owns it;
+    // the measurement's picture dialog starts in its folder.
+    int galleryTab() const { return galleryTab_; }
+    void setGalleryTab(int tab);
+
     // A measurement holds the picture still (a locked frame or a loaded
     // measurement picture): no capture then.
     bool measureFrozen() const { return measureFrozen_; }
@@ -96,6 +101,7 @@ signals:
     void appClosingChanged();
     void viewChanged();
     void measureFrozenChanged(bool frozen);
+    void galleryTabChanged(int tab);
 
 private:
     template <typename T> bool assign(T& field, const T& value) {
@@ -123,6 +129,7 @@ private:
     bool viewUnsaved_ = false;
     QString viewFile_;
     bool measureFrozen_ = false;
+    int galleryTab_ = 1;
 };
 
 } // namespace app

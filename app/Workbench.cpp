@@ -4,6 +4,7 @@
 #include "app/WorkModes.h"
 
 #include "lang/Retranslate.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -100,6 +101,26 @@ platform::MsgResult Workbench::showMessage(const char* textKey, const char* capt
     if (!detail.isEmpty())
         text += QStringLiteral("\n") + detail;
     return platform::ShowMessageBox(text, lang::textOr(QLatin1String(captionKey)), buttons, icon);
+}
+
+void Workbench::setStillServices(StillSaver saver, StillCapturer capturer) {
+    stillSaver_ = std::move(saver);
+    stillCapturer_ = std::move(capturer);
+}
+
+std::optional<QString> Workbench::saveStill(const QImage& picture, bool measurementDrawing) const {
+    if (!stillSaver_) {
+        platform::DiagnosticLog::append(QStringLiteral("No picture library to save a still"));
+        return std::nullopt;
+    }
+    return stillSaver_(picture, measurementDrawing);
+}
+
+void Workbench::captureStill(const QImage& picture) const {
+    if (stillCapturer_)
+        stillCapturer_(picture);
+    else
+        platform::DiagnosticLog::append(QStringLiteral("No picture library to take a still"));
 }
 
 void Workbench::placeDialog(QWidget& dialog) const {

@@ -16,8 +16,10 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAbstractButton;
+class QImage;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -84,6 +86,21 @@ public:
     // Centres a dialog on the screen the main window is on.
     void placeDialog(QWidget& dialog) const;
 
+    // The picture library's services, set by the part that keeps the library
+    // and used by others (the measurement saves and copies its drawings
+    // through them). Without a library part they do nothing and say so.
+    //  - saveStill: saves a picture under the next name of the day (a
+    //    measurement drawing with the active scale in its name); the path
+    //    written, or nothing when it failed (the saver told the user why).
+    //  - captureStill: takes a picture as a new still, as the capture
+    //    button does with a camera frame (view, auto save, gallery).
+    using StillSaver =
+        std::function<std::optional<QString>(const QImage& picture, bool measurementDrawing)>;
+    using StillCapturer = std::function<void(const QImage& picture)>;
+    void setStillServices(StillSaver saver, StillCapturer capturer);
+    std::optional<QString> saveStill(const QImage& picture, bool measurementDrawing) const;
+    void captureStill(const QImage& picture) const;
+
 signals:
     // After every language pass; `changed` when the language differs from
     // the one applied before.
@@ -110,6 +127,8 @@ private:
     const platform::Clock& clock_;
     FeatureSet features_;
     std::map<KeyAction, KeyHandler> keys_;
+    StillSaver stillSaver_;
+    StillCapturer stillCapturer_;
     bool updateQueued_ = false;
 };
 

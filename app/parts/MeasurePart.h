@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "measure/MeasureTableSink.h"
 #include "measure/SetRulerDlg.h"
 
 namespace app {
@@ -27,8 +28,12 @@ public:
 
     measure::ScaleLibrary* scales() const { return scales_.get(); }
     measure::TSetRulerDlg* rulerDialog() const { return ruler_.data(); }
+    // Where finished measurements go (the measurement table window); set by
+    // the program before the parts attach, may stay unset.
+    void setTableSink(measure::MeasureTableSink* sink) { tableSink_ = sink; }
 
 private:
+    measure::MeasureTableSink* tableSink_ = nullptr;
     std::unique_ptr<measure::ScaleLibrary> scales_;
     QPointer<measure::TSetRulerDlg> ruler_; // owned by the main window
 };
