@@ -177,8 +177,21 @@ QString helpText() {
             left += QStringLiteral("--") + QLatin1String(row.name);
             if (row.valueName)
                 left += QStringLiteral(" <%1>").arg(QLatin1String(row.valueName));
-            text += left.leftJustified(30) + QStringLiteral(" ") +
-                    QString::fromUtf8(row.description) + u'\n';
+            // The description wrapped at 79 columns, under its own column.
+            QString line = left.leftJustified(30) + u' ';
+            const qsizetype indent = line.size();
+            auto endLine = [&] {
+                while (line.endsWith(u' '))
+                    line.chop(1);
+                text += line + u'\n';
+                line = QString(indent, u' ');
+            };
+            for (const QString& word : QString::fromUtf8(row.description).split(u' ')) {
+                if (line.size() + word.size() > 79 && line.size() > indent)
+                    endLine();
+                line += word + u' ';
+            }
+            endLine();
         }
     }
     text += QStringLiteral(
