@@ -104,7 +104,7 @@ TEST_F(SetRulerDlgTest, CreationBuildsTheFileAndPutsRecordOneInForce) {
     EXPECT_EQ(dlg->vCSpinEdit->value(), 2250);
     EXPECT_EQ(dlg->hLabel_mm->text(), QStringLiteral("30.00 mm"));
     EXPECT_FLOAT_EQ(ActiveScale.CurrentH, 30.0f);
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Setting Ruler"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Ruler Settings"));
 }
 
 TEST_F(SetRulerDlgTest, NewScaleIsAppendedSavedAndSelected) {
