@@ -9,10 +9,16 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define KQ_YUYV_SSSE3 1
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KQ_YUYV_SSE2 1
 #endif
 
 namespace camera {
@@ -46,6 +52,13 @@ const YuvTables& yuvTables() {
 inline uint8_t clampToByte(int v) {
     v >>= 8;
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline uint32_t rgb32Pixel(int y, int u, int v, const YuvTables& t) {
+    const int luma = t.y[y];
+    return 0xFF000000u | uint32_t(clampToByte(luma + t.rv[v])) << 16 |
+           uint32_t(clampToByte(luma + t.gu[u] + t.gv[v])) << 8 |
+           uint32_t(clampToByte(luma + t.bu[u]));
 }
 
 // Converts pixels [first, width) of one row; `first` is even.
@@ -156,7 +169,127 @@ bool haveSsse3() {
 
 #endif
 
+// Adds one source row into the 16-bit sums per byte of the box row being
+// gathered (its first row sets them), copying the row on the way when asked,
+// so the frame is read from memory once for both. The copy goes past the
+// cache when it can: it is read again only for a still.
+template <bool First> void sumRow(const uint8_t* s, uint16_t* sums, size_t n, uint8_t* copy) {
+    size_t k = 0;
+#ifdef KQ_YUYV_SSE2
+    const bool streamCopy = copy && reinterpret_cast<uintptr_t>(copy) % 16 == 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        if (streamCopy)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(copy + k), v);
+        else if (copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + k), v);
+        __m128i lo = _mm_unpacklo_epi8(v, zero);
+        __m128i hi = _mm_unpackhi_epi8(v, zero);
+        if constexpr (!First) {
+            lo = _mm_add_epi16(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + k)));
+            hi = _mm_add_epi16(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + k + 8)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + k), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + k + 8), hi);
+    }
+#endif
+    for (; k < n; ++k) {
+        if (copy)
+            copy[k] = s[k];
+        sums[k] = First ? uint16_t(s[k]) : uint16_t(sums[k] + s[k]);
+    }
+}
+
+void sumRows(const uint8_t* first, ptrdiff_t srcStride, int rowCount, size_t n, uint16_t* sums,
+             uint8_t* copy) {
+    for (int r = 0; r < rowCount; ++r) {
+        const uint8_t* s = first + r * srcStride;
+        uint8_t* c = copy ? copy + size_t(r) * n : nullptr;
+        r == 0 ? sumRow<true>(s, sums, n, c) : sumRow<false>(s, sums, n, c);
+    }
+}
+
+// Box edges along one side: box i covers [edges[i], edges[i + 1]).
+void boxEdges(int size, int count, std::vector<int>& edges) {
+    edges.resize(size_t(count) + 1);
+    for (int i = 0; i <= count; ++i)
+        edges[size_t(i)] = int(int64_t(i) * size / count);
+}
+
+// 2^32 / count, rounded: an average is then one multiply and a shift.
+uint64_t reciprocal(uint32_t count) {
+    return ((uint64_t(1) << 32) + count / 2) / count;
+}
+
+inline int averageOf(uint32_t sum, uint64_t reciprocal) {
+    return int((sum * reciprocal + (uint64_t(1) << 31)) >> 32);
+}
+
+// Luma and chroma sums of pixels [c0, c1) of a row of byte sums: luma per
+// pixel, each pixel's chroma that of its pair. Whole pairs are taken at once.
+inline void sumColumns(const uint16_t* m, int c0, int c1, uint32_t& y, uint32_t& u, uint32_t& v) {
+    int c = c0;
+    if (c & 1) { // the second pixel of a pair
+        const uint16_t* pair = m + size_t(c - 1) * 2;
+        y += pair[2];
+        u += pair[1];
+        v += pair[3];
+        ++c;
+    }
+    for (; c + 1 < c1; c += 2) {
+        const uint16_t* pair = m + size_t(c) * 2;
+        y += uint32_t(pair[0]) + pair[2];
+        u += uint32_t(pair[1]) * 2;
+        v += uint32_t(pair[3]) * 2;
+    }
+    if (c < c1) { // the first pixel of a pair
+        const uint16_t* pair = m + size_t(c) * 2;
+        y += pair[0];
+        u += pair[1];
+        v += pair[3];
+    }
+}
+
 } // namespace
+
+bool yuyvToRgb32Reduced(const uint8_t* src, int srcStride, int width, int height, uint8_t* dst,
+                        int dstStride, int outWidth, int outHeight, uint8_t* copy) {
+    if (!src || !dst || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
+        outWidth > width || outHeight > height)
+        return false;
+    // Box sides are floor or ceil of size / count.
+    if ((width + outWidth - 1) / outWidth > kMaxYuyvBox ||
+        (height + outHeight - 1) / outHeight > kMaxYuyvBox)
+        return false;
+    const size_t rowBytes = size_t(width + 1) / 2 * 4;
+    const YuvTables& t = yuvTables();
+    std::vector<int> columns, rows;
+    boxEdges(width, outWidth, columns);
+    boxEdges(height, outHeight, rows);
+    const int narrow = width / outWidth; // every box is this wide or one more
+    std::vector<uint16_t> sums(rowBytes);
+    for (int j = 0; j < outHeight; ++j) {
+        const int firstRow = rows[size_t(j)], rowCount = rows[size_t(j) + 1] - firstRow;
+        sumRows(src + ptrdiff_t(firstRow) * srcStride, srcStride, rowCount, rowBytes, sums.data(),
+                copy ? copy + size_t(firstRow) * rowBytes : nullptr);
+        const uint64_t byWidth[2] = {reciprocal(uint32_t(rowCount * narrow)),
+                                     reciprocal(uint32_t(rowCount * (narrow + 1)))};
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + ptrdiff_t(j) * dstStride);
+        for (int i = 0; i < outWidth; ++i) {
+            const int c0 = columns[size_t(i)], c1 = columns[size_t(i) + 1];
+            uint32_t y = 0, u = 0, v = 0;
+            sumColumns(sums.data(), c0, c1, y, u, v);
+            const uint64_t r = byWidth[c1 - c0 - narrow];
+            d[i] = rgb32Pixel(averageOf(y, r), averageOf(u, r), averageOf(v, r), t);
+        }
+    }
+#ifdef KQ_YUYV_SSE2
+    if (copy)
+        _mm_sfence(); // the streamed copy is complete before anyone reads it
+#endif
+    return true;
+}
 
 void yuyvToRgb24(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int width,
                  int height) {

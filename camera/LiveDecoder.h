@@ -1,0 +1,54 @@
+#pragma once
+
+// What the capture thread does with each frame for the live view: decode
+// only what the view shows. At the Normal window size a 1600x1200 MJPEG
+// frame is decoded at a quarter of its size through the DCT, and a YUYV
+// frame is averaged straight down to the view's size while it is converted;
+// the frame's bytes are kept beside the reduced picture so a still of the
+// same frame is still a full-size decode. Whenever full frames are wanted
+// (a recording, the pattern search) or the view is as large as the picture,
+// frames are decoded at full size exactly as before.
+
+#include "camera/FrameDecoder.h"
+#include "camera/LatestFrame.h"
+
+#include <QSize>
+
+#include <atomic>
+#include <cstdint>
+
+namespace camera {
+
+class LiveDecoder {
+public:
+    // Capture thread. Decodes `frame` into `slot` for a view of `view`
+    // device pixels (empty: unknown, decode at full size), at full size when
+    // `fullFrames`. False for a damaged frame: the slot must then not be
+    // published (its picture is kept, its bytes may not match it).
+    bool decodeInto(const RawFrame& frame, QSize view, bool fullFrames, FrameSlot& slot);
+
+private:
+    FrameDecoder decoder_;
+};
+
+// The slot's frame at the camera's full size (QImage::Format_RGB888): its
+// picture when that is the full decode, otherwise a full decode of its kept
+// bytes with `decoder`, pixel for pixel what decoding it at full size on the
+// capture thread would have given.
+bool fullSizePicture(const FrameSlot& slot, FrameDecoder& decoder, QImage& out);
+
+// A view's size in device pixels, which is what a decode has to cover.
+QSize deviceSize(QSize logical, qreal devicePixelRatio);
+
+// The view size as the capture thread reads it: written by the user-interface
+// thread, read by the capture thread, both sides at once.
+class SharedViewSize {
+public:
+    void store(QSize size);
+    QSize load() const;
+
+private:
+    std::atomic<uint64_t> packed_{0};
+};
+
+} // namespace camera
