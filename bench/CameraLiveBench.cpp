@@ -133,7 +133,8 @@ struct ViewSide {
         frames.publish();
         frames.take();
         QPainter p(&target);
-        paintVideoFrame(p, target.rect(), frames.current(), flipMode, layers, 3);
+        const FrameSlot& slot = frames.currentSlot();
+        paintVideoFrame(p, target.rect(), slot.picture, remainingFlip(slot, flipMode), layers, 3);
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }
@@ -146,7 +147,7 @@ void liveReduced(benchmark::State& state, const Input& (*input)(), int flipMode)
     ViewSide view;
     size_t i = 0;
     for (auto _ : state) {
-        if (!live.decodeInto(rawFrame(in, i++), kNormalView, false, frames.writeSlot()))
+        if (!live.decodeInto(rawFrame(in, i++), {kNormalView, flipMode}, frames.writeSlot()))
             state.SkipWithError("decode failed");
         view.show(frames, flipMode);
     }

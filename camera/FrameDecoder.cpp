@@ -136,6 +136,14 @@ int jpegDivisor(QSize frameSize, QSize view) {
     return best;
 }
 
+// Mirrors a 32-bit picture left to right in place.
+void mirrorRows(QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        std::reverse(row, row + picture.width());
+    }
+}
+
 size_t yuyvRowBytes(int width) {
     return size_t(width + 1) / 2 * 4;
 }
@@ -179,8 +187,10 @@ struct FrameDecoder::Impl {
     }
 
     // Decodes `frame` at width x height (the full size or one of the DCT
-    // scales of it) in `pixelFormat` into the scratch picture.
-    bool decodeMjpeg(const RawFrame& frame, QSize size, int pixelFormat, QImage::Format format) {
+    // scales of it) in `pixelFormat` into the scratch picture, upside down
+    // with `flags` TJFLAG_BOTTOMUP.
+    bool decodeMjpeg(const RawFrame& frame, QSize size, int pixelFormat, QImage::Format format,
+                     int flags = 0) {
         if (!jpeg)
             return false;
         const JpegLayout layout = scanJpegMarkers(frame.bytes);
@@ -219,7 +229,7 @@ struct FrameDecoder::Impl {
             return false;
         const int rc = tjDecompress2(jpeg, data.data(), static_cast<unsigned long>(data.size()),
                                      dst, size.width(), static_cast<int>(scratch.bytesPerLine()),
-                                     size.height(), pixelFormat, 0);
+                                     size.height(), pixelFormat, flags);
         if (rc == 0)
             return true;
         // A truncated frame decodes with a warning and grey rows where the
@@ -252,7 +262,8 @@ struct FrameDecoder::Impl {
         return true;
     }
 
-    bool decodeYuyvReduced(const RawFrame& frame, QSize size, std::vector<uint8_t>* keep) {
+    bool decodeYuyvReduced(const RawFrame& frame, QSize size, std::vector<uint8_t>* keep,
+                           FlipAxes flip) {
         const size_t stride = yuyvStride(frame);
         if (stride == 0 || size.width() <= 0 || size.height() <= 0 || size.width() > frame.width ||
             size.height() > frame.height)
@@ -263,10 +274,16 @@ struct FrameDecoder::Impl {
             copy = keep->data();
         }
         uint8_t* dst = prepareScratch(size.width(), size.height(), QImage::Format_RGB32);
-        return dst &&
-               yuyvToRgb32Reduced(frame.bytes.data(), static_cast<int>(stride), frame.width,
-                                  frame.height, dst, static_cast<int>(scratch.bytesPerLine()),
-                                  size.width(), size.height(), copy);
+        if (!dst)
+            return false;
+        int dstStride = static_cast<int>(scratch.bytesPerLine());
+        if (flip.mirrorTopBottom) { // written from the last row up
+            dst += ptrdiff_t(size.height() - 1) * dstStride;
+            dstStride = -dstStride;
+        }
+        return yuyvToRgb32Reduced(frame.bytes.data(), static_cast<int>(stride), frame.width,
+                                  frame.height, dst, dstStride, size.width(), size.height(), copy,
+                                  flip.mirrorLeftRight);
     }
 };
 
@@ -291,16 +308,19 @@ bool FrameDecoder::decode(const RawFrame& frame, QImage& out) {
 }
 
 bool FrameDecoder::decodeReduced(const RawFrame& frame, QSize size, QImage& out,
-                                 std::vector<uint8_t>* keep) {
+                                 std::vector<uint8_t>* keep, FlipAxes flip) {
     bool ok = false;
     if (frame.fourcc == kFourccMjpg || frame.fourcc == fourcc('J', 'P', 'E', 'G')) {
         if (keep)
             keep->assign(frame.bytes.begin(), frame.bytes.end());
         // BGRA with its opaque alpha is QImage's RGB32 in memory, the
         // screen's own format, so painting it needs no conversion.
-        ok = !size.isEmpty() && impl_->decodeMjpeg(frame, size, TJPF_BGRA, QImage::Format_RGB32);
+        ok = !size.isEmpty() && impl_->decodeMjpeg(frame, size, TJPF_BGRA, QImage::Format_RGB32,
+                                                   flip.mirrorTopBottom ? TJFLAG_BOTTOMUP : 0);
+        if (ok && flip.mirrorLeftRight)
+            mirrorRows(impl_->scratch);
     } else if (frame.fourcc == kFourccYuyv) {
-        ok = impl_->decodeYuyvReduced(frame, size, keep);
+        ok = impl_->decodeYuyvReduced(frame, size, keep, flip);
     }
     if (ok)
         std::swap(out, impl_->scratch);

@@ -4,6 +4,7 @@
 // the virtual microscope's frames take the same path as a real camera's.
 
 #include "camera/CameraBackend.h"
+#include "camera/PictureGeometry.h"
 
 #include <QImage>
 #include <QSize>
@@ -41,9 +42,11 @@ public:
     // When `keep` is given it receives the frame's bytes as well (YUYV rows
     // packed to their length, so the kept frame's bytesPerLine is the row
     // length), for a full-size decode of the same frame later; for YUYV the
-    // copy is made in the same pass that reads the frame.
+    // copy is made in the same pass that reads the frame. `flip` mirrors the
+    // picture on the way, which costs next to nothing here and spares the
+    // screen a transformed paint.
     bool decodeReduced(const RawFrame& frame, QSize size, QImage& out,
-                       std::vector<uint8_t>* keep = nullptr);
+                       std::vector<uint8_t>* keep = nullptr, FlipAxes flip = {});
 
 private:
     struct Impl;
@@ -61,8 +64,11 @@ void yuyvToRgb24(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride,
 // (0xFFRRGGBB). Needs 0 < outWidth <= width, 0 < outHeight <= height and boxes
 // of at most kMaxYuyvBox pixels each way; returns false otherwise. When `copy`
 // is given, each source row's (width + 1) / 2 * 4 bytes are also written there,
-// packed, in the same pass.
+// packed, in the same pass. `mirrorRows` writes each output row right to
+// left; a negative dstStride (dst at the last row) turns the picture upside
+// down.
 bool yuyvToRgb32Reduced(const uint8_t* src, int srcStride, int width, int height, uint8_t* dst,
-                        int dstStride, int outWidth, int outHeight, uint8_t* copy = nullptr);
+                        int dstStride, int outWidth, int outHeight, uint8_t* copy = nullptr,
+                        bool mirrorRows = false);
 
 } // namespace camera

@@ -6,6 +6,7 @@
 // builds up and no buffer is allocated once the size is steady.
 
 #include "camera/CameraBackend.h"
+#include "camera/PictureGeometry.h"
 
 #include <QImage>
 
@@ -21,6 +22,7 @@ namespace camera {
 struct FrameSlot {
     QImage picture;
     bool full = true; // picture is the full-size decode; the bytes are not kept
+    FlipAxes flipped; // the mirrors already applied to a reduced picture
     std::vector<uint8_t> bytes;
     uint32_t fourcc = 0;
     int width = 0;

@@ -6,18 +6,21 @@
 
 namespace camera {
 
-bool LiveDecoder::decodeInto(const RawFrame& frame, QSize view, bool fullFrames, FrameSlot& slot) {
+bool LiveDecoder::decodeInto(const RawFrame& frame, const LiveRequest& request, FrameSlot& slot) {
     const QSize fullSize(frame.width, frame.height);
-    const QSize reduced = fullFrames ? fullSize : reducedDecodeSize(frame.fourcc, fullSize, view);
+    const QSize reduced =
+        request.fullFrames ? fullSize : reducedDecodeSize(frame.fourcc, fullSize, request.viewSize);
     const bool full = reduced == fullSize;
+    const FlipAxes flip = full ? FlipAxes{} : flipAxes(request.flipMode);
     if (full) {
         if (!decoder_.decode(frame, slot.picture))
             return false;
         slot.bytes.clear(); // the picture is the frame: nothing to keep
-    } else if (!decoder_.decodeReduced(frame, reduced, slot.picture, &slot.bytes)) {
+    } else if (!decoder_.decodeReduced(frame, reduced, slot.picture, &slot.bytes, flip)) {
         return false;
     }
     slot.full = full;
+    slot.flipped = flip;
     slot.fourcc = frame.fourcc;
     slot.width = frame.width;
     slot.height = frame.height;
@@ -35,6 +38,12 @@ bool fullSizePicture(const FrameSlot& slot, FrameDecoder& decoder, QImage& out) 
         return true;
     }
     return decoder.decode(slot.keptFrame(), out);
+}
+
+FlipAxes remainingFlip(const FrameSlot& slot, int flipMode) {
+    const FlipAxes wanted = flipAxes(flipMode);
+    return FlipAxes{wanted.mirrorLeftRight != slot.flipped.mirrorLeftRight,
+                    wanted.mirrorTopBottom != slot.flipped.mirrorTopBottom};
 }
 
 QSize deviceSize(QSize logical, qreal devicePixelRatio) {

@@ -19,13 +19,21 @@
 
 namespace camera {
 
+// What the screen wants of the next frame.
+struct LiveRequest {
+    QSize viewSize;           // device pixels; empty: unknown, decode at full size
+    int flipMode = kFlipNone; // applied to reduced pictures while decoding
+    bool fullFrames = false;  // someone needs every frame at full size
+};
+
 class LiveDecoder {
 public:
-    // Capture thread. Decodes `frame` into `slot` for a view of `view`
-    // device pixels (empty: unknown, decode at full size), at full size when
-    // `fullFrames`. False for a damaged frame: the slot must then not be
-    // published (its picture is kept, its bytes may not match it).
-    bool decodeInto(const RawFrame& frame, QSize view, bool fullFrames, FrameSlot& slot);
+    // Capture thread. Decodes `frame` into `slot` as `request` asks: reduced
+    // to what the view shows and already flipped, keeping the frame's bytes,
+    // or at full size and as delivered, exactly as FrameDecoder::decode gives
+    // it. False for a damaged frame: the slot must then not be published
+    // (its picture is kept, its bytes may not match it).
+    bool decodeInto(const RawFrame& frame, const LiveRequest& request, FrameSlot& slot);
 
 private:
     FrameDecoder decoder_;
@@ -39,6 +47,9 @@ bool fullSizePicture(const FrameSlot& slot, FrameDecoder& decoder, QImage& out);
 
 // A view's size in device pixels, which is what a decode has to cover.
 QSize deviceSize(QSize logical, qreal devicePixelRatio);
+
+// The flip a view still has to apply to a slot's picture for `flipMode`.
+FlipAxes remainingFlip(const FrameSlot& slot, int flipMode);
 
 // The view size as the capture thread reads it: written by the user-interface
 // thread, read by the capture thread, both sides at once.

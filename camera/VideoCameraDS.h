@@ -193,6 +193,7 @@ private:
     FrameDecoder stillDecoder_; // user-interface thread: full-size decodes of kept frames
     SharedViewSize viewSize_;   // written by the user-interface thread, read by the capture thread
     std::atomic<int> fullFrameRequests_{0};
+    std::atomic<int> liveFlipMode_{kFlipNone}; // FlipMode for the capture thread
     LatestFrame frames_;
     VideoView* view_ = nullptr;
     std::atomic<bool> liveSourceForCallback_{false};

@@ -197,8 +197,9 @@ void TVideoCameraDS::stopStreaming() {
 }
 
 void TVideoCameraDS::onCaptureFrame(const RawFrame& frame) {
-    const bool full = fullFrameRequests_.load() > 0;
-    if (!liveDecoder_.decodeInto(frame, viewSize_.load(), full, frames_.writeSlot()))
+    const LiveRequest request{viewSize_.load(), liveFlipMode_.load(),
+                              fullFrameRequests_.load() > 0};
+    if (!liveDecoder_.decodeInto(frame, request, frames_.writeSlot()))
         return; // damaged frame: the last good one stays on screen
     if (frames_.publish())
         QMetaObject::invokeMethod(this, &TVideoCameraDS::takeNewestFrame, Qt::QueuedConnection);
@@ -247,6 +248,7 @@ bool TVideoCameraDS::SetFlipMode(int mode) {
     if (!isValidFlipMode(mode))
         return false;
     FlipMode = mode;
+    liveFlipMode_ = mode;
     view_->setFlipMode(mode);
     view_->update();
     return true;

@@ -254,7 +254,8 @@ inline void sumColumns(const uint16_t* m, int c0, int c1, uint32_t& y, uint32_t&
 } // namespace
 
 bool yuyvToRgb32Reduced(const uint8_t* src, int srcStride, int width, int height, uint8_t* dst,
-                        int dstStride, int outWidth, int outHeight, uint8_t* copy) {
+                        int dstStride, int outWidth, int outHeight, uint8_t* copy,
+                        bool mirrorRows) {
     if (!src || !dst || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0 ||
         outWidth > width || outHeight > height)
         return false;
@@ -281,7 +282,8 @@ bool yuyvToRgb32Reduced(const uint8_t* src, int srcStride, int width, int height
             uint32_t y = 0, u = 0, v = 0;
             sumColumns(sums.data(), c0, c1, y, u, v);
             const uint64_t r = byWidth[c1 - c0 - narrow];
-            d[i] = rgb32Pixel(averageOf(y, r), averageOf(u, r), averageOf(v, r), t);
+            d[mirrorRows ? outWidth - 1 - i : i] =
+                rgb32Pixel(averageOf(y, r), averageOf(u, r), averageOf(v, r), t);
         }
     }
 #ifdef KQ_YUYV_SSE2

@@ -108,7 +108,7 @@ TEST(LiveDecoder, ReducedFramesKeepTheirBytesAndGiveBackTheFullDecode) {
 
         LiveDecoder live;
         FrameSlot slot;
-        ASSERT_TRUE(live.decodeInto(c.frame, c.view, false, slot));
+        ASSERT_TRUE(live.decodeInto(c.frame, {c.view}, slot));
         EXPECT_FALSE(slot.full);
         EXPECT_EQ(slot.picture.size(), c.shown);
         EXPECT_EQ(slot.picture.format(), QImage::Format_RGB32);
@@ -121,10 +121,46 @@ TEST(LiveDecoder, ReducedFramesKeepTheirBytesAndGiveBackTheFullDecode) {
 
         // Asked for full frames, the same frame decodes as it always did.
         FrameSlot fullSlot;
-        ASSERT_TRUE(live.decodeInto(c.frame, c.view, true, fullSlot));
+        ASSERT_TRUE(live.decodeInto(c.frame, {c.view, kFlipNone, true}, fullSlot));
         EXPECT_TRUE(fullSlot.full);
         EXPECT_TRUE(fullSlot.bytes.empty());
         EXPECT_TRUE(samePixels(fullSlot.picture, full));
+    }
+}
+
+// A reduced picture is flipped while it is decoded; the view paints only
+// what is left, so a flip chosen after the decode still shows at once.
+TEST(LiveDecoder, ReducedPicturesComeFlippedAndTheViewDoesTheRest) {
+    const QImage picture = detailedPicture(640, 480);
+    const Encoded mjpg = encode(picture, kFourccMjpg);
+    const Encoded yuyv = encode(picture, kFourccYuyv);
+    for (const RawFrame& frame :
+         {mjpg.frame(kFourccMjpg, 640, 480), yuyv.frame(kFourccYuyv, 640, 480)}) {
+        SCOPED_TRACE(frame.fourcc == kFourccMjpg ? "MJPEG" : "YUYV");
+        LiveDecoder live;
+        FrameSlot straight;
+        ASSERT_TRUE(live.decodeInto(frame, {{160, 120}, kFlipNone}, straight));
+        for (int mode = 0; mode < kFlipModeCount; ++mode) {
+            SCOPED_TRACE(mode);
+            const FlipAxes axes = flipAxes(mode);
+            FrameSlot slot;
+            ASSERT_TRUE(live.decodeInto(frame, {{160, 120}, mode}, slot));
+            EXPECT_TRUE(samePixels(slot.picture, straight.picture.mirrored(axes.mirrorLeftRight,
+                                                                           axes.mirrorTopBottom)));
+            for (int shown = 0; shown < kFlipModeCount; ++shown) {
+                const FlipAxes left = remainingFlip(slot, shown), want = flipAxes(shown);
+                EXPECT_EQ(left.mirrorLeftRight != axes.mirrorLeftRight, want.mirrorLeftRight);
+                EXPECT_EQ(left.mirrorTopBottom != axes.mirrorTopBottom, want.mirrorTopBottom);
+            }
+        }
+        // Full frames stay as the camera delivered them, whatever the flip.
+        FrameSlot full;
+        ASSERT_TRUE(live.decodeInto(frame, {{160, 120}, 1, true}, full));
+        EXPECT_FALSE(full.flipped.mirrorLeftRight || full.flipped.mirrorTopBottom);
+        FrameDecoder reference;
+        QImage expected;
+        ASSERT_TRUE(reference.decode(frame, expected));
+        EXPECT_TRUE(samePixels(full.picture, expected));
     }
 }
 
@@ -138,7 +174,7 @@ TEST(LiveDecoder, ViewsAsLargeAsThePictureOrOfUnknownSizeGetFullFrames) {
         SCOPED_TRACE(testing::Message() << view.width() << "x" << view.height());
         LiveDecoder live;
         FrameSlot slot;
-        ASSERT_TRUE(live.decodeInto(frame, view, false, slot));
+        ASSERT_TRUE(live.decodeInto(frame, {view}, slot));
         EXPECT_TRUE(slot.full);
         EXPECT_TRUE(samePixels(slot.picture, full));
     }
@@ -153,7 +189,7 @@ TEST(LiveDecoder, DamagedFrameIsRefusedAtAnyScale) {
     for (const QSize view : {QSize(160, 120), QSize(640, 480)}) {
         LiveDecoder live;
         FrameSlot slot;
-        EXPECT_FALSE(live.decodeInto(frame, view, false, slot));
+        EXPECT_FALSE(live.decodeInto(frame, {view}, slot));
         EXPECT_TRUE(slot.picture.isNull());
     }
 }
