@@ -39,6 +39,7 @@ void LatestFrame::clear() {
     for (FrameSlot& s : slots_) {
         s.picture = QImage();
         s.full = true;
+        s.flipped = {};
         s.bytes.clear();
     }
     fresh_ = false;

@@ -145,7 +145,7 @@ public:
     bool newestFullFrame(QImage& frame);
     // The size of the picture the view paints now: the camera's size, or
     // less while the view needs less. Measurements never use it: they map
-    // through the picture size in sharedPicture(), which stays full size.
+    // through pictureSize(), which stays the camera's full size.
     QSize shownPictureSize() const { return frames_.current().size(); }
     // The camera's sequence number of the frame on screen.
     uint64_t shownFrameSequence() const { return frames_.currentSlot().sequence; }

@@ -3,7 +3,6 @@
 
 #include "camera/LiveDecoder.h"
 #include "camera/PictureGeometry.h"
-#include "camera/PictureState.h"
 #include "camera/VideoCameraDS.h"
 #include "camera/virtual/FrameEncoder.h"
 
@@ -221,7 +220,6 @@ namespace {
 class LivePathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sharedPicture() = SharedPictureState{};
         auto owned = std::make_unique<FakeCamera>();
         fake = owned.get();
         fake->varyFrames = true;
@@ -270,8 +268,7 @@ TEST_F(LivePathTest, StillsTakenWhileThePreviewRunsReducedAreTheFullFrame) {
         ASSERT_TRUE(connect(code));
         EXPECT_EQ(cam.shownPictureSize(), QSize(160, 120));
         // Measurements keep working in the camera's pixels.
-        EXPECT_EQ(sharedPicture().PictureWidth, 640);
-        EXPECT_EQ(sharedPicture().PictureHeight, 480);
+        EXPECT_EQ(cam.pictureSize(), QSize(640, 480));
         for (const int mode : {3, 0, 1}) {
             SCOPED_TRACE(mode);
             ASSERT_TRUE(cam.SetFlipMode(mode));
