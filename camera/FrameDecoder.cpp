@@ -122,7 +122,53 @@ bool isHarmlessWarning(tjhandle handle) {
     return false;
 }
 
+// The smallest DCT scale (1/2, 1/4, 1/8) whose result covers the view, as a
+// divisor; 1 when none does.
+int jpegDivisor(QSize frameSize, QSize view) {
+    int best = 1;
+    for (int divisor : {2, 4, 8}) {
+        const tjscalingfactor factor{1, divisor};
+        if (TJSCALED(frameSize.width(), factor) < view.width() ||
+            TJSCALED(frameSize.height(), factor) < view.height())
+            break;
+        best = divisor;
+    }
+    return best;
+}
+
+// Mirrors a 32-bit picture left to right in place.
+void mirrorRows(QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        std::reverse(row, row + picture.width());
+    }
+}
+
+size_t yuyvRowBytes(int width) {
+    return size_t(width + 1) / 2 * 4;
+}
+
 } // namespace
+
+QSize reducedDecodeSize(uint32_t code, QSize frameSize, QSize view) {
+    if (frameSize.width() <= 0 || frameSize.height() <= 0 || view.width() <= 0 ||
+        view.height() <= 0)
+        return frameSize;
+    if (code == kFourccYuyv) {
+        if (view.width() >= frameSize.width() || view.height() >= frameSize.height())
+            return frameSize;
+        // Round the box size up so no box spans more than kMaxYuyvBox pixels.
+        const auto atLeast = [](int side) { return (side + kMaxYuyvBox - 1) / kMaxYuyvBox; };
+        return QSize(std::max(view.width(), atLeast(frameSize.width())),
+                     std::max(view.height(), atLeast(frameSize.height())));
+    }
+    if (code == kFourccMjpg || code == fourcc('J', 'P', 'E', 'G')) {
+        const int divisor = jpegDivisor(frameSize, view);
+        const tjscalingfactor factor{1, divisor};
+        return QSize(TJSCALED(frameSize.width(), factor), TJSCALED(frameSize.height(), factor));
+    }
+    return frameSize;
+}
 
 struct FrameDecoder::Impl {
     tjhandle jpeg = nullptr;
@@ -131,16 +177,20 @@ struct FrameDecoder::Impl {
 
     // A target of the given size whose pixels nobody else shares, so writing
     // into it can never change a picture handed out earlier.
-    uint8_t* prepareScratch(int width, int height) {
-        if (scratch.width() != width || scratch.height() != height ||
-            scratch.format() != QImage::Format_RGB888 || !scratch.isDetached())
-            scratch = QImage(width, height, QImage::Format_RGB888);
+    uint8_t* prepareScratch(int width, int height, QImage::Format format) {
+        if (scratch.width() != width || scratch.height() != height || scratch.format() != format ||
+            !scratch.isDetached())
+            scratch = QImage(width, height, format);
         if (scratch.isNull())
             return nullptr;
         return scratch.bits();
     }
 
-    bool decodeMjpeg(const RawFrame& frame) {
+    // Decodes `frame` at width x height (the full size or one of the DCT
+    // scales of it) in `pixelFormat` into the scratch picture, upside down
+    // with `flags` TJFLAG_BOTTOMUP.
+    bool decodeMjpeg(const RawFrame& frame, QSize size, int pixelFormat, QImage::Format format,
+                     int flags = 0) {
         if (!jpeg)
             return false;
         const JpegLayout layout = scanJpegMarkers(frame.bytes);
@@ -167,12 +217,19 @@ struct FrameDecoder::Impl {
         if ((frame.width > 0 && frame.width != width) ||
             (frame.height > 0 && frame.height != height))
             return false;
-        uint8_t* dst = prepareScratch(width, height);
+        if (size.isEmpty())
+            size = QSize(width, height);
+        // Only the full size or a size the decoder itself picks for it.
+        const int divisor = jpegDivisor(QSize(width, height), size);
+        const tjscalingfactor factor{1, divisor};
+        if (size != QSize(TJSCALED(width, factor), TJSCALED(height, factor)))
+            return false;
+        uint8_t* dst = prepareScratch(size.width(), size.height(), format);
         if (!dst)
             return false;
-        const int rc =
-            tjDecompress2(jpeg, data.data(), static_cast<unsigned long>(data.size()), dst, width,
-                          static_cast<int>(scratch.bytesPerLine()), height, TJPF_RGB, 0);
+        const int rc = tjDecompress2(jpeg, data.data(), static_cast<unsigned long>(data.size()),
+                                     dst, size.width(), static_cast<int>(scratch.bytesPerLine()),
+                                     size.height(), pixelFormat, flags);
         if (rc == 0)
             return true;
         // A truncated frame decodes with a warning and grey rows where the
@@ -180,20 +237,53 @@ struct FrameDecoder::Impl {
         return tjGetErrorCode(jpeg) == TJERR_WARNING && isHarmlessWarning(jpeg);
     }
 
-    bool decodeYuyv(const RawFrame& frame) {
+    // The frame's row length, or 0 when its shape or length is not a
+    // picture of its size.
+    static size_t yuyvStride(const RawFrame& frame) {
         const int width = frame.width, height = frame.height;
         if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-            return false;
-        const size_t rowBytes = size_t(width + 1) / 2 * 4;
+            return 0;
+        const size_t rowBytes = yuyvRowBytes(width);
         const size_t stride = frame.bytesPerLine > 0 ? size_t(frame.bytesPerLine) : rowBytes;
         if (stride < rowBytes || frame.bytes.size() < stride * size_t(height - 1) + rowBytes)
+            return 0;
+        return stride;
+    }
+
+    bool decodeYuyv(const RawFrame& frame) {
+        const size_t stride = yuyvStride(frame);
+        if (stride == 0)
             return false;
-        uint8_t* dst = prepareScratch(width, height);
+        uint8_t* dst = prepareScratch(frame.width, frame.height, QImage::Format_RGB888);
         if (!dst)
             return false;
         yuyvToRgb24(frame.bytes.data(), static_cast<int>(stride), dst,
-                    static_cast<int>(scratch.bytesPerLine()), width, height);
+                    static_cast<int>(scratch.bytesPerLine()), frame.width, frame.height);
         return true;
+    }
+
+    bool decodeYuyvReduced(const RawFrame& frame, QSize size, std::vector<uint8_t>* keep,
+                           FlipAxes flip) {
+        const size_t stride = yuyvStride(frame);
+        if (stride == 0 || size.width() <= 0 || size.height() <= 0 || size.width() > frame.width ||
+            size.height() > frame.height)
+            return false;
+        uint8_t* copy = nullptr;
+        if (keep) {
+            keep->resize(yuyvRowBytes(frame.width) * size_t(frame.height));
+            copy = keep->data();
+        }
+        uint8_t* dst = prepareScratch(size.width(), size.height(), QImage::Format_RGB32);
+        if (!dst)
+            return false;
+        int dstStride = static_cast<int>(scratch.bytesPerLine());
+        if (flip.mirrorTopBottom) { // written from the last row up
+            dst += ptrdiff_t(size.height() - 1) * dstStride;
+            dstStride = -dstStride;
+        }
+        return yuyvToRgb32Reduced(frame.bytes.data(), static_cast<int>(stride), frame.width,
+                                  frame.height, dst, dstStride, size.width(), size.height(), copy,
+                                  flip.mirrorLeftRight);
     }
 };
 
@@ -209,9 +299,29 @@ FrameDecoder::~FrameDecoder() {
 bool FrameDecoder::decode(const RawFrame& frame, QImage& out) {
     bool ok = false;
     if (frame.fourcc == kFourccMjpg || frame.fourcc == fourcc('J', 'P', 'E', 'G'))
-        ok = impl_->decodeMjpeg(frame);
+        ok = impl_->decodeMjpeg(frame, QSize(), TJPF_RGB, QImage::Format_RGB888);
     else if (frame.fourcc == kFourccYuyv)
         ok = impl_->decodeYuyv(frame);
+    if (ok)
+        std::swap(out, impl_->scratch);
+    return ok;
+}
+
+bool FrameDecoder::decodeReduced(const RawFrame& frame, QSize size, QImage& out,
+                                 std::vector<uint8_t>* keep, FlipAxes flip) {
+    bool ok = false;
+    if (frame.fourcc == kFourccMjpg || frame.fourcc == fourcc('J', 'P', 'E', 'G')) {
+        if (keep)
+            keep->assign(frame.bytes.begin(), frame.bytes.end());
+        // BGRA with its opaque alpha is QImage's RGB32 in memory, the
+        // screen's own format, so painting it needs no conversion.
+        ok = !size.isEmpty() && impl_->decodeMjpeg(frame, size, TJPF_BGRA, QImage::Format_RGB32,
+                                                   flip.mirrorTopBottom ? TJFLAG_BOTTOMUP : 0);
+        if (ok && flip.mirrorLeftRight)
+            mirrorRows(impl_->scratch);
+    } else if (frame.fourcc == kFourccYuyv) {
+        ok = impl_->decodeYuyvReduced(frame, size, keep, flip);
+    }
     if (ok)
         std::swap(out, impl_->scratch);
     return ok;

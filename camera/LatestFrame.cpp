@@ -4,6 +4,17 @@
 
 namespace camera {
 
+RawFrame FrameSlot::keptFrame() const {
+    RawFrame f;
+    f.fourcc = fourcc;
+    f.width = width;
+    f.height = height;
+    f.bytesPerLine = bytesPerLine;
+    f.bytes = bytes;
+    f.sequence = sequence;
+    return f;
+}
+
 bool LatestFrame::publish() {
     {
         std::lock_guard lock(mutex_);
@@ -25,8 +36,12 @@ bool LatestFrame::take() {
 
 void LatestFrame::clear() {
     std::lock_guard lock(mutex_);
-    for (QImage& s : slots_)
-        s = QImage();
+    for (FrameSlot& s : slots_) {
+        s.picture = QImage();
+        s.full = true;
+        s.flipped = {};
+        s.bytes.clear();
+    }
     fresh_ = false;
     notifyPending_ = false;
 }

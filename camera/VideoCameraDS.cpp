@@ -13,6 +13,7 @@ TVideoCameraDS::TVideoCameraDS(QWidget* parent) : QWidget(parent) {
     DeviceIndexMap.fill(-1);
     view_ = new VideoView(frames_, &StillLayer, &DrawingLayer, &TopLayer, this);
     view_->setGeometry(rect());
+    noteViewSize();
     view_->setFlipMode(FlipMode);
     DrawingLayer.setVisible(true);
     TopLayer.setVisible(true);
@@ -98,9 +99,11 @@ void TVideoCameraDS::ResizeVideoWindow(int width, int height) {
 void TVideoCameraDS::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     view_->setGeometry(rect());
+    noteViewSize();
 }
 
 void TVideoCameraDS::takeNewestFrame() {
+    noteViewSize(); // also catches a resize without an event and a new pixel ratio
     if (!frames_.take())
         return;
     ++framesShown_;

@@ -15,6 +15,7 @@
 #include "camera/FormatChoice.h"
 #include "camera/FrameDecoder.h"
 #include "camera/LatestFrame.h"
+#include "camera/LiveDecoder.h"
 #include "camera/PictureControls.h"
 #include "camera/VideoView.h"
 
@@ -125,6 +126,30 @@ public:
     // presses counts once). Safe from any thread.
     bool takeStillTrigger() { return stillTriggerPending_.exchange(false); }
 
+    // --- full-size frames ---
+    // The live view decodes only what it shows: at the Normal size a
+    // 1600x1200 frame is decoded at 400x300. Whoever needs every frame at the
+    // camera's full size (a recording, the pattern search) holds a request
+    // for as long as it does; requests are counted, so holders never undo
+    // each other, and each request is released once. From the next frame on
+    // the frames are full size (QImage::Format_RGB888), as if the view were as
+    // large as the picture. Stills need no request (see newestFullFrame).
+    void requestFullFrames();
+    void releaseFullFrames();
+    bool fullFramesRequested() const { return fullFrameRequests_.load() > 0; }
+    // The newest frame at the camera's full size, in the camera's own
+    // orientation (no flip), RGB888: the picture on screen when it is full
+    // size, otherwise a full-size decode of the same frame's kept bytes, so it
+    // is always exactly what a full decode of that frame gives. False when no
+    // frame has arrived.
+    bool newestFullFrame(QImage& frame);
+    // The size of the picture the view paints now: the camera's size, or
+    // less while the view needs less. Measurements never use it: they map
+    // through pictureSize(), which stays the camera's full size.
+    QSize shownPictureSize() const { return frames_.current().size(); }
+    // The camera's sequence number of the frame on screen.
+    uint64_t shownFrameSequence() const { return frames_.currentSlot().sequence; }
+
     // --- view ---
     VideoLayer StillLayer{false};
     VideoLayer DrawingLayer{true};
@@ -156,6 +181,7 @@ private:
     void onCaptureFrame(const RawFrame& frame); // capture thread
     void onStillButton();                       // capture thread
     void applyPictureSize(int width, int height);
+    void noteViewSize(); // hands the view's device size to the capture thread
 
     std::vector<std::unique_ptr<CameraBackend>> backends_;
     std::vector<ListedDevice> listed_;
@@ -163,7 +189,11 @@ private:
     StreamFormat streamFormat_;
     RememberedFormat remembered_;
     PictureControls controls_;
-    FrameDecoder decoder_; // capture thread only while streaming
+    LiveDecoder liveDecoder_;   // capture thread only while streaming
+    FrameDecoder stillDecoder_; // user-interface thread: full-size decodes of kept frames
+    SharedViewSize viewSize_;   // written by the user-interface thread, read by the capture thread
+    std::atomic<int> fullFrameRequests_{0};
+    std::atomic<int> liveFlipMode_{kFlipNone}; // FlipMode for the capture thread
     LatestFrame frames_;
     VideoView* view_ = nullptr;
     std::atomic<bool> liveSourceForCallback_{false};

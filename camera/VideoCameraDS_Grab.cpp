@@ -16,10 +16,9 @@ namespace camera {
 
 bool TVideoCameraDS::GetStreamImage(QImage& bitmap) {
     // The picture exactly as the view shows it, layers included, at the
-    // camera's resolution.
-    takeNewestFrame();
-    const QImage& frame = frames_.current();
-    if (frame.isNull() && (StillLayer.isEmpty() || !StillLayer.isVisible()))
+    // camera's resolution (the view may be painting a reduced decode).
+    QImage frame;
+    if (!newestFullFrame(frame) && (StillLayer.isEmpty() || !StillLayer.isVisible()))
         return false;
     const QSize size = frame.isNull() ? StillLayer.picture().size() : frame.size();
     QImage out(size, QImage::Format_RGB888);
@@ -36,9 +35,9 @@ bool TVideoCameraDS::VideoSnapShot(QImage& bitmap, int kind, int /*compareMode*/
         return GetStreamImage(bitmap);
     if (!Connected)
         return false;
-    takeNewestFrame();
-    const QImage& frame = frames_.current();
-    if (frame.isNull())
+    // Full size even while the view shows a reduced decode of the frame.
+    QImage frame;
+    if (!newestFullFrame(frame))
         return false;
     QImage out;
     if (!flipInto(frame, FlipMode, out))

@@ -197,10 +197,32 @@ void TVideoCameraDS::stopStreaming() {
 }
 
 void TVideoCameraDS::onCaptureFrame(const RawFrame& frame) {
-    if (!decoder_.decode(frame, frames_.writeBuffer()))
+    const LiveRequest request{viewSize_.load(), liveFlipMode_.load(),
+                              fullFrameRequests_.load() > 0};
+    if (!liveDecoder_.decodeInto(frame, request, frames_.writeSlot()))
         return; // damaged frame: the last good one stays on screen
     if (frames_.publish())
         QMetaObject::invokeMethod(this, &TVideoCameraDS::takeNewestFrame, Qt::QueuedConnection);
+}
+
+void TVideoCameraDS::noteViewSize() {
+    viewSize_.store(deviceSize(view_->size(), view_->devicePixelRatio()));
+}
+
+void TVideoCameraDS::requestFullFrames() {
+    fullFrameRequests_.fetch_add(1);
+}
+
+void TVideoCameraDS::releaseFullFrames() {
+    // An extra release must not cancel someone else's request.
+    int held = fullFrameRequests_.load();
+    while (held > 0 && !fullFrameRequests_.compare_exchange_weak(held, held - 1)) {
+    }
+}
+
+bool TVideoCameraDS::newestFullFrame(QImage& frame) {
+    takeNewestFrame();
+    return fullSizePicture(frames_.currentSlot(), stillDecoder_, frame);
 }
 
 void TVideoCameraDS::onStillButton() {
@@ -226,6 +248,7 @@ bool TVideoCameraDS::SetFlipMode(int mode) {
     if (!isValidFlipMode(mode))
         return false;
     FlipMode = mode;
+    liveFlipMode_ = mode;
     view_->setFlipMode(mode);
     view_->update();
     return true;

@@ -1,6 +1,7 @@
 #include "camera/VideoView.h"
 
 #include "camera/LatestFrame.h"
+#include "camera/LiveDecoder.h"
 #include "camera/PictureGeometry.h"
 
 #include <QPaintEvent>
@@ -41,12 +42,18 @@ const QImage& VideoLayer::composited() {
 
 void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, int flipMode,
                      VideoLayer* const* layers, int layerCount) {
+    paintVideoFrame(painter, target, frame, flipAxes(flipMode), layers, layerCount);
+}
+
+void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, FlipAxes axes,
+                     VideoLayer* const* layers, int layerCount) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QRectF area(target);
     if (frame.isNull()) {
         painter.fillRect(target, Qt::black);
+    } else if (!axes.mirrorLeftRight && !axes.mirrorTopBottom) {
+        painter.drawImage(area, frame); // straight: a plain copy when the sizes match
     } else {
-        const FlipAxes axes = flipAxes(flipMode);
         painter.save();
         painter.translate(area.center());
         painter.scale(axes.mirrorLeftRight ? -1 : 1, axes.mirrorTopBottom ? -1 : 1);
@@ -71,7 +78,10 @@ VideoView::VideoView(LatestFrame& frames, VideoLayer* still, VideoLayer* drawing
 
 void VideoView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintVideoFrame(painter, rect(), frames_.current(), flipMode_, layers_, 3);
+    // A reduced picture comes already flipped for the mode it was decoded
+    // under; only a change since then is left to the painter.
+    const FrameSlot& slot = frames_.currentSlot();
+    paintVideoFrame(painter, rect(), slot.picture, remainingFlip(slot, flipMode_), layers_, 3);
 }
 
 } // namespace camera

@@ -5,6 +5,8 @@
 // (0xFFFFFF) in the drawing and top layers is transparent, which is why
 // chosen white is stored as 0xFFFFFE elsewhere.
 
+#include "camera/PictureGeometry.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -48,6 +50,10 @@ private:
 // Paints one video frame with its flip and the visible layers into `target`.
 // Shared by the widget and the paint benchmark.
 void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, int flipMode,
+                     VideoLayer* const* layers, int layerCount);
+// The same for a frame that may already be partly flipped: `flip` is what
+// is left to do.
+void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, FlipAxes flip,
                      VideoLayer* const* layers, int layerCount);
 
 class VideoView : public QWidget {

@@ -3,17 +3,21 @@
 // the negotiated size, a refused frame must leave the caller's picture alone,
 // decoding the same frame twice must give the same pixels (rows the decoder
 // never wrote would differ), a picture handed out must not change when the
-// decoder goes on, and YUYV pixels must match the conversion formula.
+// decoder goes on, and YUYV pixels must match the conversion formula. The
+// live view's reduced decode of the same frame must give its reduced size or
+// be refused, and the bytes it keeps must decode exactly like the frame.
 #include "FrameFuzzInput.h"
 
 #include "camera/FrameDecoder.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,40 @@ bool samePixels(const QImage& a, const QImage& b) {
     return true;
 }
 
+// Decoding for a view a third of the frame's size.
+void checkReducedDecode(const camera::RawFrame& frame) {
+    const QSize full(frame.width, frame.height);
+    const QSize view(std::max(1, frame.width / 3), std::max(1, frame.height / 3));
+    const QSize size = camera::reducedDecodeSize(frame.fourcc, full, view);
+    if (size == full)
+        return; // the full decode, checked below
+    camera::FrameDecoder decoder;
+    QImage out(1, 1, QImage::Format_RGB32);
+    out.fill(Qt::magenta);
+    const QImage before = out.copy();
+    std::vector<uint8_t> kept;
+    if (!decoder.decodeReduced(frame, size, out, &kept)) {
+        if (out.size() != before.size() || out.pixel(0, 0) != before.pixel(0, 0))
+            __builtin_trap();
+        return;
+    }
+    if (out.format() != QImage::Format_RGB32 || out.size() != size)
+        __builtin_trap();
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            if (qAlpha(out.pixel(x, y)) != 255)
+                __builtin_trap();
+    camera::RawFrame keptFrame = frame;
+    keptFrame.bytes = kept;
+    if (frame.fourcc == camera::kFourccYuyv)
+        keptFrame.bytesPerLine = (frame.width + 1) / 2 * 4;
+    QImage fromFrame, fromKept;
+    const bool frameOk = decoder.decode(frame, fromFrame);
+    const bool keptOk = decoder.decode(keptFrame, fromKept);
+    if (frameOk != keptOk || (frameOk && !samePixels(fromFrame, fromKept)))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frame.bytesPerLine = int((h.width + 1) / 2 * 4) + int(h.strideByte) - 128;
     frame.bytes =
         std::span<const uint8_t>(data + fuzzframe::kHeaderSize, size - fuzzframe::kHeaderSize);
+
+    checkReducedDecode(frame);
 
     camera::FrameDecoder decoder;
     QImage out(1, 1, QImage::Format_RGB888);

@@ -49,10 +49,9 @@ inline QImage quadrants(int w, int h) {
 class FakeCamera : public camera::CameraBackend {
 public:
     std::vector<camera::FormatOption> offered{
-        {camera::kFourccYuyv, 64, 48, {{1, 30}}},
-        {camera::kFourccYuyv, 128, 72, {{1, 30}}},
-        {camera::kFourccYuyv, 128, 96, {{1, 30}}},
-        {camera::kFourccMjpg, 1600, 1200, {{1, 30}}},
+        {camera::kFourccYuyv, 64, 48, {{1, 30}}},   {camera::kFourccYuyv, 128, 72, {{1, 30}}},
+        {camera::kFourccYuyv, 128, 96, {{1, 30}}},  {camera::kFourccMjpg, 1600, 1200, {{1, 30}}},
+        {camera::kFourccMjpg, 640, 480, {{1, 30}}}, {camera::kFourccYuyv, 640, 480, {{1, 30}}},
     };
     camera::StreamFormat current{camera::kFourccYuyv, 64, 48, {1, 30}};
     std::set<std::pair<int, int>> refusedSizes;
@@ -153,6 +152,14 @@ public:
 
     QImage picture;
     bool failStart = false; // the stream will not start (a camera short of bandwidth)
+    // With varyFrames each frame differs from the one before (a bar moves
+    // across it), and the bytes of the frames sent last are kept by sequence.
+    bool varyFrames = false;
+    std::vector<uint8_t> sentFrame(uint64_t sequence) {
+        std::lock_guard lock(sentMutex_);
+        auto it = sent_.find(sequence);
+        return it == sent_.end() ? std::vector<uint8_t>() : it->second;
+    }
     camera::BackendResult start(FrameSink frames, EventSink unplugged, EventSink) override {
         if (failStart)
             return {camera::BackendError::NoBandwidth, QStringLiteral("no bandwidth")};
@@ -162,21 +169,36 @@ public:
         QImage pic = picture.isNull() ? quadrants(current.width, current.height)
                                       : picture.scaled(current.width, current.height);
         const camera::StreamFormat f = current;
-        thread_ = std::thread([this, frames, unplugged, pic, f] {
+        const bool vary = varyFrames;
+        thread_ = std::thread([this, frames, unplugged, pic, f, vary] {
             camera::virt::FrameEncoder enc;
             uint64_t seq = 0;
+            QImage frame = pic;
             while (!stopFlag_) {
                 if (unplugNow_) {
                     streaming_ = false;
                     unplugged();
                     return;
                 }
+                if (vary) {
+                    frame = pic.copy();
+                    const int bar = int(seq * 7 % uint64_t(frame.width()));
+                    for (int y = 0; y < frame.height(); ++y)
+                        for (int x = bar; x < std::min(frame.width(), bar + 5); ++x)
+                            frame.setPixelColor(x, y, QColor(int(seq * 37 % 256), 255, 0));
+                }
                 camera::RawFrame raw;
                 raw.fourcc = f.fourcc;
                 raw.width = f.width;
                 raw.height = f.height;
-                raw.bytes = enc.encode(pic, f.fourcc, raw.bytesPerLine);
+                raw.bytes = enc.encode(frame, f.fourcc, raw.bytesPerLine);
                 raw.sequence = seq++;
+                if (vary) {
+                    std::lock_guard lock(sentMutex_);
+                    sent_[raw.sequence].assign(raw.bytes.begin(), raw.bytes.end());
+                    if (sent_.size() > 64)
+                        sent_.erase(sent_.begin());
+                }
                 frames(raw);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -195,6 +217,8 @@ public:
 
 private:
     std::mutex mutex_;
+    std::mutex sentMutex_;
+    std::map<uint64_t, std::vector<uint8_t>> sent_;
     std::thread thread_;
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> streaming_{false};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace camera;
@@ -318,4 +319,144 @@ TEST(FrameDecoderYuyv, ShortOrBadlyShapedBuffersAreRejected) {
     exact.bytes = bytes;
     QImage out;
     EXPECT_TRUE(decoder.decode(exact, out));
+}
+
+TEST(ReducedDecodeSize, SmallestCheapSizeThatStillCoversTheView) {
+    const uint32_t jpeg = fourcc('J', 'P', 'E', 'G');
+    struct Case {
+        const char* what;
+        uint32_t code;
+        QSize frame, view, expected;
+    } cases[] = {
+        {"MJPEG Normal view: a quarter", kFourccMjpg, {1600, 1200}, {400, 300}, {400, 300}},
+        {"MJPEG one pixel more: a half", kFourccMjpg, {1600, 1200}, {401, 300}, {800, 600}},
+        {"MJPEG small view: an eighth", kFourccMjpg, {1600, 1200}, {200, 150}, {200, 150}},
+        {"MJPEG eighths round up", kFourccMjpg, {1601, 1201}, {150, 150}, {201, 151}},
+        {"MJPEG height decides", kFourccMjpg, {1600, 1200}, {100, 300}, {400, 300}},
+        {"MJPEG view over half: full", kFourccMjpg, {1600, 1200}, {801, 600}, {1600, 1200}},
+        {"MJPEG as large as the picture", kFourccMjpg, {640, 480}, {640, 480}, {640, 480}},
+        {"JPEG fourcc too", jpeg, {1600, 1200}, {400, 300}, {400, 300}},
+        {"YUYV straight into the view", kFourccYuyv, {2592, 1944}, {400, 300}, {400, 300}},
+        {"YUYV keeps the view's shape", kFourccYuyv, {1280, 720}, {400, 300}, {400, 300}},
+        {"YUYV as wide as the picture: full", kFourccYuyv, {640, 480}, {640, 100}, {640, 480}},
+        {"YUYV boxes stay small", kFourccYuyv, {2592, 1944}, {10, 10}, {21, 16}},
+        {"unknown view: full", kFourccMjpg, {1600, 1200}, {}, {1600, 1200}},
+        {"unknown format: full", fourcc('N', 'V', '1', '2'), {640, 480}, {100, 100}, {640, 480}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reducedDecodeSize(c.code, c.frame, c.view), c.expected) << c.what;
+}
+
+TEST(FrameDecoderReduced, MjpegDecodesThroughTheDctScaleAsTheLibraryDoes) {
+    const QImage img = testPicture(160, 96);
+    const std::vector<uint8_t> full = encodeJpeg(img);
+    const std::vector<uint8_t> bare = stripHuffmanTables(full);
+    tjhandle h = tjInitDecompress();
+    for (const QSize size : {QSize(80, 48), QSize(40, 24), QSize(20, 12)}) {
+        SCOPED_TRACE(size.width());
+        std::vector<uint8_t> expected(size_t(size.width()) * 4 * size_t(size.height()));
+        ASSERT_EQ(tjDecompress2(h, full.data(), full.size(), expected.data(), size.width(),
+                                size.width() * 4, size.height(), TJPF_BGRA, 0),
+                  0);
+        for (const auto* bytes : {&full, &bare}) {
+            FrameDecoder decoder;
+            QImage out;
+            std::vector<uint8_t> kept;
+            ASSERT_TRUE(decoder.decodeReduced(mjpgFrame(*bytes, 160, 96), size, out, &kept));
+            ASSERT_EQ(out.size(), size);
+            ASSERT_EQ(out.format(), QImage::Format_RGB32);
+            for (int y = 0; y < size.height(); ++y)
+                EXPECT_EQ(std::memcmp(out.constScanLine(y), expected.data() + y * size.width() * 4,
+                                      size_t(size.width()) * 4),
+                          0)
+                    << "row " << y;
+            EXPECT_EQ(kept, *bytes); // the frame as the camera sent it
+        }
+    }
+    tjDestroy(h);
+    // Sizes the DCT cannot give are refused rather than half-filled.
+    FrameDecoder decoder;
+    QImage out;
+    EXPECT_FALSE(decoder.decodeReduced(mjpgFrame(full, 160, 96), QSize(50, 30), out));
+    EXPECT_FALSE(decoder.decodeReduced(mjpgFrame(full, 160, 96), QSize(), out));
+    std::vector<uint8_t> truncated(full.begin(), full.begin() + ptrdiff_t(full.size() / 2));
+    EXPECT_FALSE(decoder.decodeReduced(mjpgFrame(truncated, 160, 96), QSize(40, 24), out));
+    EXPECT_TRUE(out.isNull());
+}
+
+namespace {
+
+// One output pixel of a YUYV frame reduced to outW x outH, averaged in
+// doubles: luma per pixel, each pixel's chroma that of its pair.
+void referenceAverage(const std::vector<uint8_t>& src, int stride, int w, int h, int outW, int outH,
+                      int ox, int oy, int rgb[3]) {
+    const int x0 = int(int64_t(ox) * w / outW), x1 = int(int64_t(ox + 1) * w / outW);
+    const int y0 = int(int64_t(oy) * h / outH), y1 = int(int64_t(oy + 1) * h / outH);
+    double y = 0, u = 0, v = 0;
+    for (int r = y0; r < y1; ++r)
+        for (int c = x0; c < x1; ++c) {
+            const uint8_t* pair = src.data() + size_t(r) * size_t(stride) + size_t(c / 2) * 4;
+            y += pair[(c & 1) * 2];
+            u += pair[1];
+            v += pair[3];
+        }
+    const double n = double(x1 - x0) * (y1 - y0);
+    referenceRgb(int(std::lround(y / n)), int(std::lround(u / n)), int(std::lround(v / n)), rgb);
+}
+
+} // namespace
+
+TEST(YuyvReduced, EveryOutputPixelIsTheAverageOfItsBox) {
+    struct Case {
+        const char* what;
+        int w, h, pad, outW, outH;
+    } cases[] = {
+        {"whole boxes", 64, 48, 0, 16, 12},
+        {"boxes of two widths, odd width, padded rows", 75, 41, 12, 16, 9},
+        {"box starting on the second pixel of a pair", 21, 5, 0, 6, 5},
+        {"one to one", 35, 3, 4, 35, 3},
+        {"a single pixel", 33, 17, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int rowBytes = (c.w + 1) / 2 * 4, stride = rowBytes + c.pad;
+        std::vector<uint8_t> src(size_t(stride) * size_t(c.h));
+        uint32_t seed = 12345;
+        for (uint8_t& b : src) {
+            seed = seed * 1103515245u + 12345u;
+            b = uint8_t(seed >> 16);
+        }
+        QImage out(c.outW, c.outH, QImage::Format_RGB32);
+        std::vector<uint8_t> copy(size_t(rowBytes) * size_t(c.h));
+        ASSERT_TRUE(yuyvToRgb32Reduced(src.data(), stride, c.w, c.h, out.bits(),
+                                       int(out.bytesPerLine()), c.outW, c.outH, copy.data()));
+        for (int oy = 0; oy < c.outH; ++oy)
+            for (int ox = 0; ox < c.outW; ++ox) {
+                int ref[3];
+                referenceAverage(src, stride, c.w, c.h, c.outW, c.outH, ox, oy, ref);
+                const QRgb p = out.pixel(ox, oy);
+                EXPECT_EQ(qAlpha(p), 255);
+                EXPECT_NEAR(qRed(p), ref[0], 2) << ox << "," << oy;
+                EXPECT_NEAR(qGreen(p), ref[1], 2) << ox << "," << oy;
+                EXPECT_NEAR(qBlue(p), ref[2], 2) << ox << "," << oy;
+            }
+        for (int y = 0; y < c.h; ++y)
+            EXPECT_EQ(std::memcmp(copy.data() + size_t(y) * size_t(rowBytes),
+                                  src.data() + size_t(y) * size_t(stride), size_t(rowBytes)),
+                      0)
+                << "kept row " << y;
+    }
+}
+
+TEST(YuyvReduced, RefusesToEnlargeOrToAverageHugeBoxes) {
+    std::vector<uint8_t> src(size_t(300) * 2 * 10, 128);
+    QImage out(400, 20, QImage::Format_RGB32);
+    EXPECT_FALSE(
+        yuyvToRgb32Reduced(src.data(), 600, 300, 10, out.bits(), int(out.bytesPerLine()), 301, 10));
+    EXPECT_FALSE(yuyvToRgb32Reduced(src.data(), 600, 300, 10, out.bits(), int(out.bytesPerLine()),
+                                    2, 10)); // 150 pixels wide
+    EXPECT_FALSE(
+        yuyvToRgb32Reduced(src.data(), 600, 300, 10, out.bits(), int(out.bytesPerLine()), 0, 10));
+    EXPECT_TRUE(
+        yuyvToRgb32Reduced(src.data(), 600, 300, 10, out.bits(), int(out.bytesPerLine()), 3, 1));
 }

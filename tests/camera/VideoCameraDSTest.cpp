@@ -158,29 +158,46 @@ TEST_F(ComponentTest, RefusedRememberedFormatFallsBackAndStillConnects) {
     cam.DeviceDisConnect();
 }
 
+// At any decode scale: the small picture is decoded whole, the larger ones
+// are reduced to what the 200x150 view shows.
 TEST_F(ComponentTest, SnapshotAndScreenAgreeForEveryFlipMode) {
     addFake();
-    ASSERT_TRUE(connectAndWait());
-    cam.videoView()->resize(200, 150);
-    struct Row {
-        int mode;
-        const char* corners; // top-left, top-right, bottom-left, bottom-right
+    struct Format {
+        uint32_t code;
+        int w, h;
+        QSize shown;
     };
-    for (const Row& r : {Row{0, "GRYB"}, Row{1, "YBGR"}, Row{2, "BYRG"}, Row{3, "RGBY"}}) {
-        SCOPED_TRACE(r.mode);
-        ASSERT_TRUE(cam.SetFlipMode(r.mode));
-        QImage snap;
-        ASSERT_TRUE(cam.VideoSnapShot(snap));
-        const QImage screen = cam.videoView()->grab().toImage();
-        const double at[4][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(quadrantAt(snap, at[i][0], at[i][1]), r.corners[i]) << "snapshot " << i;
-            EXPECT_EQ(quadrantAt(screen, at[i][0], at[i][1]), r.corners[i]) << "screen " << i;
+    for (const Format& f :
+         {Format{kFourccYuyv, 64, 48, {64, 48}}, Format{kFourccMjpg, 640, 480, {320, 240}},
+          Format{kFourccYuyv, 640, 480, {200, 150}}}) {
+        SCOPED_TRACE(f.w);
+        cam.videoView()->resize(200, 150);
+        cam.SetPreviewFormat(f.code, f.w, f.h);
+        ASSERT_TRUE(connectAndWait());
+        struct Row {
+            int mode;
+            const char* corners; // top-left, top-right, bottom-left, bottom-right
+        };
+        for (const Row& r : {Row{0, "GRYB"}, Row{1, "YBGR"}, Row{2, "BYRG"}, Row{3, "RGBY"}}) {
+            SCOPED_TRACE(r.mode);
+            ASSERT_TRUE(cam.SetFlipMode(r.mode));
+            const uint64_t before = cam.framesShown();
+            ASSERT_TRUE(waitFor([&] { return cam.framesShown() > before + 2; }));
+            QImage snap;
+            ASSERT_TRUE(cam.VideoSnapShot(snap));
+            EXPECT_EQ(snap.size(), QSize(f.w, f.h));
+            EXPECT_EQ(cam.shownPictureSize(), f.shown);
+            const QImage screen = cam.videoView()->grab().toImage();
+            const double at[4][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.9, 0.9}};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(quadrantAt(snap, at[i][0], at[i][1]), r.corners[i]) << "snapshot " << i;
+                EXPECT_EQ(quadrantAt(screen, at[i][0], at[i][1]), r.corners[i]) << "screen " << i;
+            }
         }
+        EXPECT_FALSE(cam.SetFlipMode(4));
+        EXPECT_EQ(cam.FlipMode, 3);
+        cam.DeviceDisConnect();
     }
-    EXPECT_FALSE(cam.SetFlipMode(4));
-    EXPECT_EQ(cam.FlipMode, 3);
-    cam.DeviceDisConnect();
 }
 
 TEST_F(ComponentTest, LayersUsePureWhiteAsTheTransparentKey) {
