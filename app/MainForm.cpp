@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -96,7 +98,6 @@ TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock&
     buildMenu();
     resolveRuleTargets();
     bench_ = std::make_unique<Workbench>(*this, state_, *modes_, clock_);
-    InitialRun();
 
     // The data folders and the settings record.
     const SettingsStartReport report = loadUserSettings(state_.settings(), clock_);
@@ -131,10 +132,7 @@ TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock&
     connect(&state_, &ProgramState::deviceFoundChanged, this, [this] { LabLanguage_CaptionSet(); });
     connect(&state_, &ProgramState::deviceConnectedChanged, this, [this] {
         BtnLanguage_HintSet();
-        const bool on = state_.deviceConnected();
-        connectButton_->setIcon(mainButtonPicture(
-            on ? QStringLiteral("disconnect.bmp") : QStringLiteral("connect.bmp"),
-            on ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), false));
+        InitialRun();
     });
     connect(&state_, &ProgramState::pictureSizeChanged, this, [this] {
         newFormatSinceByResolution_ = true;
@@ -235,6 +233,7 @@ void TMainForm::UpdateInterface(const QString& language) {
         if (name == language)
             item->setChecked(true);
     applyLanguageFont();
+    applyQtTranslation(language);
     setWindowTitle(kTitle);
 
     const QStringList missing = lang::Retranslate(*this, mainWindowTexts());
@@ -248,11 +247,35 @@ void TMainForm::UpdateInterface(const QString& language) {
     BtnLanguage_HintSet();
     LabLanguage_CaptionSet();
     ImageSizeMI_InfoSet();
+    InitialRun(); // the captions on the button pictures
     if (bench_)
         emit bench_->languageApplied(language, changed);
 
     settings.DefData.Language = language;
     appliedLanguage_ = language;
+}
+
+// Qt's own texts (the file, colour and print dialogs, "Strg+O" for a German
+// shortcut) in the same language, when the system has them.
+void TMainForm::applyQtTranslation(const QString& language) {
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_);
+        delete qtTranslator_;
+        qtTranslator_ = nullptr;
+    }
+    for (const lang::LanguageInfo& l : lang::languageTable()) {
+        if (language != QLatin1String(l.name) || language == QLatin1String("English"))
+            continue;
+        auto* translator = new QTranslator(this);
+        const QLocale locale(QLatin1String(l.posixLocale));
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            qtTranslator_ = translator;
+        } else {
+            delete translator;
+        }
+    }
 }
 
 // The language's font: its face when the system has it. A charset that is

@@ -30,6 +30,7 @@ class QScrollArea;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QTranslator;
 
 namespace platform {
 class Clock;
@@ -97,6 +98,7 @@ private:
     void ImageSizeMI_InfoSet();
     void LabLanguage_CaptionSet();
     void applyLanguageFont();
+    void applyQtTranslation(const QString& language);
     void showFolderFailures(const QStringList& failures);
     void applyStoredWindowSize();
     void setWindowSize(int code, bool force);
@@ -167,6 +169,7 @@ private:
     bool exitConfirmed_ = false;
     bool closed_ = false;
     QString appliedLanguage_;
+    QTranslator* qtTranslator_ = nullptr;
     QStringList failedShutdownSteps_;
 };
 

@@ -8,10 +8,12 @@
 #include "app/WorkModes.h"
 
 #include "lang/Languages.h"
+#include "lang/Retranslate.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/Paths.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -71,7 +73,28 @@ QPixmap mainButtonPicture(const QString& file, const QString& caption, bool gray
         platform::DiagnosticLog::append(QStringLiteral("Missing button picture %1").arg(path));
         return labelledTile(caption, QSize(kButtonWidth, kButtonHeight), gray);
     }
+    // The caption goes in the picture's empty bottom band, in the user's
+    // language: bold, made smaller (and at last shortened) until it fits.
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QRect band(3, picture.height() - 17, picture.width() - 6, 14);
+    int pixels = 11;
+    font.setPixelSize(pixels);
+    while (pixels > 8 && QFontMetrics(font).horizontalAdvance(caption) > band.width())
+        font.setPixelSize(--pixels);
+    p.setFont(font);
+    p.setPen(gray ? QColor(150, 153, 158) : QColor(245, 248, 252));
+    p.drawText(band, Qt::AlignCenter,
+               QFontMetrics(font).elidedText(caption, Qt::ElideRight, band.width()));
     return picture;
+}
+
+QPixmap mainButtonPicture(const MainButtonRow& row, const QString& bitmap, const char* captionOf,
+                          bool gray) {
+    const QString key = QLatin1String(captionOf) + QStringLiteral("->Caption");
+    return mainButtonPicture(bitmap, lang::textOr(key, QLatin1String(row.caption)), gray);
 }
 
 void TMainForm::buildRegions() {
@@ -167,13 +190,20 @@ void TMainForm::buildRegions() {
     modes_ = new WorkModes(state_, *changeModeToolBar_);
 }
 
+// The button pictures with their captions in the current language; run
+// again by every language pass.
 void TMainForm::InitialRun() {
     auto load = [this](const MainButtonRow& row) {
-        const QString caption = QString::fromLatin1(row.caption);
+        const bool disconnect =
+            row.name == std::string_view("Connect_Btn") && state_.deviceConnected();
         buttons_.at(QLatin1String(row.name))
-            ->setIcon(mainButtonPicture(QString::fromLatin1(row.bitmap), caption, false));
+            ->setIcon(mainButtonPicture(row,
+                                        disconnect ? QStringLiteral("disconnect.bmp")
+                                                   : QString::fromLatin1(row.bitmap),
+                                        disconnect ? "DisConnect_Btn" : row.name, false));
         holders_.at(QLatin1String(row.name))
-            ->setPixmap(mainButtonPicture(QString::fromLatin1(row.grayBitmap), caption, true));
+            ->setPixmap(
+                mainButtonPicture(row, QString::fromLatin1(row.grayBitmap), row.name, true));
     };
     for (const MainButtonRow& row : mainButtonTable())
         load(row);

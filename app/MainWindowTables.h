@@ -42,8 +42,13 @@ struct MenuRow {
 };
 std::span<const MenuRow> mainMenuTable();
 
-// A main-button picture from beside the executable; a drawn tile with the
-// caption when the file is missing.
+// A main-button picture from beside the executable with its caption drawn
+// in the bottom band; a drawn tile with the caption when the file is
+// missing. Parts that show a button's running state (a recording's stop)
+// use it too, with that state's picture and caption.
 QPixmap mainButtonPicture(const QString& file, const QString& caption, bool gray);
+// The same with the caption of the language key "<captionOf>->Caption".
+QPixmap mainButtonPicture(const MainButtonRow& row, const QString& bitmap, const char* captionOf,
+                          bool gray);
 
 } // namespace app

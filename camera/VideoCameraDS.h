@@ -125,6 +125,7 @@ public:
     // The camera's still button was pressed since the last call (a burst of
     // presses counts once). Safe from any thread.
     bool takeStillTrigger() { return stillTriggerPending_.exchange(false); }
+    bool stillTriggerPending() const { return stillTriggerPending_; }
 
     // --- full-size frames ---
     // The live view decodes only what it shows: at the Normal size a

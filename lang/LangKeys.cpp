@@ -11,6 +11,13 @@ constexpr const char* kKeys[] = {
     "EditorImageExit_Btn", "DelViewVideo_Btn", "RecordVideo_Btn", "RecordStopVideo_Btn",
     "PlayVideo_Btn", "StopPlayVideo_Btn", "ImageProcess_Btn", "ImageProcessExit_Btn",
     "PrinterImage_Btn", "Exit_Btn",
+    // Captions on the main buttons' pictures, in the same order.
+    "Connect_Btn->Caption", "DisConnect_Btn->Caption", "CaptureImage_Btn->Caption",
+    "SaveImage_Btn->Caption", "EditorImage_Btn->Caption", "EditorImageExit_Btn->Caption",
+    "DelViewVideo_Btn->Caption", "RecordVideo_Btn->Caption", "RecordStopVideo_Btn->Caption",
+    "PlayVideo_Btn->Caption", "StopPlayVideo_Btn->Caption", "ImageProcess_Btn->Caption",
+    "ImageProcessExit_Btn->Caption", "PrinterImage_Btn->Caption", "Exit_Btn->Caption",
+    "ReturnButton->Caption",
     // Questions and messages.
     "WhetherSaveImage_MsgBox", "WhetherDeleteImage_MsgBox", "WhetherDeleteAllImage_MsgBox",
     "WhetherExitKQ_MsgBox", "WhetherModifyImage", "AttentionTitle_MsgBox", "ErrorTitle_MsgBox",

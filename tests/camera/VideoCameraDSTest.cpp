@@ -326,7 +326,8 @@ TEST_F(ComponentTest, StillButtonRaisesThePendingFlagOnceForABurst) {
     ASSERT_TRUE(waitFor([&] { return pressed = cam.takeStillTrigger(); }));
     v->pressStillButton();
     v->pressStillButton();
-    waitFor([] { return false; }, 150);
+    ASSERT_TRUE(waitFor([&] { return cam.stillTriggerPending(); }));
+    waitFor([] { return false; }, 150); // time for a second press to arrive, were it counted
     EXPECT_TRUE(cam.takeStillTrigger()); // a burst counts once
     EXPECT_FALSE(cam.takeStillTrigger());
     cam.DeviceDisConnect();
