@@ -102,8 +102,10 @@ void CameraPart::attach(Workbench& bench) {
         camera_->addBackend(std::move(backend));
     camera_->show();
 
-    connect(&bench, &Workbench::videoAreaChanged, camera_,
-            [this](QRect video) { camera_->ResizeVideoWindow(video.width(), video.height()); });
+    // The picture keeps its shape: a 16:9 format in a 4:3 video area shows
+    // with bars, never stretched.
+    connect(&bench, &Workbench::videoAreaChanged, this, &CameraPart::fitVideo);
+    connect(&state, &ProgramState::pictureSizeChanged, this, &CameraPart::fitVideo);
     connect(camera_, &camera::TVideoCameraDS::connectionChanged, &state,
             &ProgramState::setDeviceConnected);
     connect(camera_, &camera::TVideoCameraDS::pictureSizeChanged, &state,
@@ -369,6 +371,23 @@ void CameraPart::tryResume() {
             timer->deleteLater();
     });
     timer->start();
+}
+
+QRect fittedVideo(QSize area, QSize picture) {
+    if (area.isEmpty() || picture.isEmpty())
+        return QRect(QPoint(0, 0), area);
+    const QSize fitted = picture.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+                 fitted);
+}
+
+void CameraPart::fitVideo() {
+    if (!camera_)
+        return;
+    const QRect place =
+        fittedVideo(bench_->region(Region::VideoHost)->size(), bench_->state().pictureSize());
+    camera_->ResizeVideoWindow(place.width(), place.height());
+    camera_->move(place.topLeft());
 }
 
 int CameraPart::findListed(const camera::DeviceInfo& device) const {

@@ -36,6 +36,10 @@ namespace app {
 
 class VideoControlToolbar;
 
+// Where a picture of `picture` size shows in a video area: as large as
+// fits, its shape kept, centred.
+QRect fittedVideo(QSize area, QSize picture);
+
 class CameraPart final : public QObject, public Part {
     Q_OBJECT
 public:
@@ -82,6 +86,7 @@ private:
     void tryResume();
     int findListed(const camera::DeviceInfo& device) const;
     void keepRefusedFormatOut();
+    void fitVideo();
     void applyConnectHint();
 
     BackendFactory backends_;

@@ -550,4 +550,28 @@ TEST_F(CameraPartTest, TheDeviceControlToolbarSizeDisconnectsTheCamera) {
     EXPECT_EQ(state->windowSizeMode(), app::kDeviceToolbarSize);
 }
 
+TEST(FittedVideo, KeepsThePicturesShapeInTheVideoArea) {
+    struct Case {
+        QSize area, picture;
+        QRect place;
+    };
+    const Case cases[] = {
+        {{400, 300}, {1280, 720}, {0, 37, 400, 225}},  // 16:9 in Normal: bars above and below
+        {{400, 300}, {1600, 1200}, {0, 0, 400, 300}},  // 4:3 fills it
+        {{1280, 720}, {640, 480}, {160, 0, 960, 720}}, // 4:3 in a 16:9 size: bars at the sides
+        {{400, 300}, {}, {0, 0, 400, 300}},            // no picture yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::fittedVideo(c.area, c.picture), c.place) << c.picture.width();
+}
+
+TEST_F(CameraPartTest, AWideFormatShowsUnstretched) {
+    start();
+    connectCamera();
+    chooseFormat(StreamFormat{kYuyv, 1280, 720, {1, 30}});
+    EXPECT_EQ(cam()->geometry(), QRect(0, 37, 400, 225));
+    chooseFormat(StreamFormat{kYuyv, 640, 480, {1, 30}});
+    EXPECT_EQ(cam()->geometry(), QRect(0, 0, 400, 300));
+}
+
 } // namespace
