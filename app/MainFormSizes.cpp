@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -100,9 +101,12 @@ void TMainForm::setWindowSize(int code, bool force) {
         placeButtons(layout.single, layout.content.width());
         placeModeToolbars(layout.single, layout.content.width());
         if (!layout.maximized) {
-            const QSize outer(std::max(layout.content.width(), 1),
-                              layout.content.height() + menuBar()->sizeHint().height());
-            resize(outer);
+            // The window around the client: whatever the menu bar and the
+            // frame of the scrolling area take, measured, not guessed.
+            if (QLayout* own = QMainWindow::layout())
+                own->activate();
+            const QSize chrome = size() - scroller_->size();
+            resize(layout.content + chrome.expandedTo(QSize(0, 0)));
             const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
             if (s) {
                 QRect frame = frameGeometry();
