@@ -49,6 +49,8 @@ QStyle::StandardPixmap pixmapOf(platform::MsgIcon icon, bool* any) {
 TMessageBoxDlg::TMessageBoxDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("MessageBoxDlg"));
     setModal(true);
+    // A question, not a window to arrange: a title and a close box only.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     icon_ = new QLabel(this);
     icon_->setFixedSize(32, 32);
     message_ = new QLabel(this);
