@@ -3,6 +3,7 @@
 #include "measure/NewScaleNameDlg.h"
 
 #include "lang/LangTexts.h"
+#include "lang/Retranslate.h"
 #include "platform/MessageBox.h"
 
 #include <QButtonGroup>
@@ -247,35 +248,31 @@ void TSetRulerDlg::buildControls() {
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-void TSetRulerDlg::RulerScaleDlg_InfoSet() {
-    setWindowTitle(langText("SetRulerDlg_rsDlg"));
-    const std::pair<const char*, const char*> texts[] = {
-        {"WindowRulerFile_GB", "WindowRulerFile_GB_rsDlg"},
-        {"NewBtn", "NewBtn_rsDlg"},
-        {"SaveBtn", "SaveBtn_rsDlg"},
-        {"DeleteBtn", "DeleteBtn_rsDlg"},
-        {"RenameBtn", "RenameBtn_rsDlg"},
-        {"RulerColorBtn", "RulerColorBtn_rsDlg"},
-        {"SemiAutomaticBtn", "SemiAutomaticBtn_rsDlg"},
-        {"Horizontal_ST", "Horizontal_ST_rsDlg"},
-        {"Vertical_ST", "Vertical_ST_rsDlg"},
-        {"DisplayMag_CB", "DisplayMag_CB_rsDlg"},
-        {"SettingMonitorDimension_GB", "SettingMonitorDimension_GB_rsDlg"},
-        {"AutoDetect_RB", "AutoDetect_RB_rsDlg"},
-        {"ManualAdjust_RB", "ManualAdjust_RB_rsDlg"},
-        {"DefaultValue_CB", "DefaultValue_CB_rsDlg"},
-        {"OKBtn", "OKBtn_Dlg"},
-        {"CancelBtn", "CancelBtn_Dlg"},
+std::span<const lang::TextBinding> rulerDialogTexts() {
+    static const lang::TextBinding kTexts[] = {
+        {nullptr, "SetRulerDlg_rsDlg", "windowTitle"},
+        {"WindowRulerFile_GB", "WindowRulerFile_GB_rsDlg", "title"},
+        {"NewBtn", "NewBtn_rsDlg", "text"},
+        {"SaveBtn", "SaveBtn_rsDlg", "text"},
+        {"DeleteBtn", "DeleteBtn_rsDlg", "text"},
+        {"RenameBtn", "RenameBtn_rsDlg", "text"},
+        {"RulerColorBtn", "RulerColorBtn_rsDlg", "text"},
+        {"SemiAutomaticBtn", "SemiAutomaticBtn_rsDlg", "text"},
+        {"Horizontal_ST", "Horizontal_ST_rsDlg", "text"},
+        {"Vertical_ST", "Vertical_ST_rsDlg", "text"},
+        {"DisplayMag_CB", "DisplayMag_CB_rsDlg", "text"},
+        {"SettingMonitorDimension_GB", "SettingMonitorDimension_GB_rsDlg", "title"},
+        {"AutoDetect_RB", "AutoDetect_RB_rsDlg", "text"},
+        {"ManualAdjust_RB", "ManualAdjust_RB_rsDlg", "text"},
+        {"DefaultValue_CB", "DefaultValue_CB_rsDlg", "text"},
+        {"OKBtn", "OKBtn_Dlg", "text"},
+        {"CancelBtn", "CancelBtn_Dlg", "text"},
     };
-    for (const auto& [name, key] : texts) {
-        QWidget* w = findChild<QWidget*>(QString::fromLatin1(name));
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
-            b->setText(langText(key));
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
-            g->setTitle(langText(key));
-        else if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(langText(key));
-    }
+    return kTexts;
+}
+
+void TSetRulerDlg::RulerScaleDlg_InfoSet() {
+    lang::Retranslate(*this, rulerDialogTexts());
     for (size_t i = 0; i < groups_.size(); ++i) {
         groups_[i].first->setTitle(langText(kGroups[i].caption));
         const auto buttons = groups_[i].second->buttons();

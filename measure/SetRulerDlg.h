@@ -2,10 +2,13 @@
 
 #include "measure/ScaleLibrary.h"
 
+#include "lang/Retranslate.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QButtonGroup;
 class QCheckBox;
@@ -18,6 +21,10 @@ class QRadioButton;
 class QSpinBox;
 
 namespace measure {
+
+// Which control of the ruler dialog takes which text (the radio groups'
+// items are filled by index, see kGroups in SetRulerDlg.cpp).
+std::span<const lang::TextBinding> rulerDialogTexts();
 
 // The ruler dialog ("Setting Ruler"): a view of the named scales, their
 // ruler placement and colour, the monitor width and the magnification

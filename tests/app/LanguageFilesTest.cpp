@@ -14,6 +14,7 @@
 #include "lang/LangTexts.h"
 #include "lang/Languages.h"
 #include "lang/Retranslate.h"
+#include "measure/SetRulerDlg.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
@@ -43,7 +44,8 @@ std::set<QString> tableKeys() {
     std::set<QString> keys;
     for (const char* k : lang::fixedKeys())
         keys.insert(QLatin1String(k));
-    for (const auto& table : {app::mainWindowTexts(), app::videoControlTexts()})
+    for (const auto& table :
+         {app::mainWindowTexts(), app::videoControlTexts(), measure::rulerDialogTexts()})
         for (const lang::TextBinding& b : table)
             keys.insert(QLatin1String(b.key));
     for (const lang::LanguageInfo& l : lang::languageTable())
