@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "camera/Backends.h"
+#include "camera/VideoCameraDS.h"
 
 #include "platform/DiagnosticLog.h"
 
@@ -265,12 +266,19 @@ CommandLineResult parseCommandLine(const QStringList& arguments) {
 int runHeadless(const CommandLineResult& command, QTextStream& out, QTextStream& err) {
     platform::DiagnosticLog::setMirrorToStderr(command.options.verbose);
     auto owned = camera::createBackends(camera::virtualCameraWanted(command.options.virtualCamera));
-    std::vector<camera::CameraBackend*> backends;
-    for (auto& b : owned)
-        backends.push_back(b.get());
-    if (command.action == CommandLineAction::ListDevices)
+    if (command.action == CommandLineAction::ListDevices) {
+        std::vector<camera::CameraBackend*> backends;
+        for (auto& b : owned)
+            backends.push_back(b.get());
         return camera::listDevices(backends, out);
-    return camera::captureStill(backends, command.capture, out, err);
+    }
+    // The still comes through the camera component, as the window's
+    // capture button takes it. No settings are read here, so the picture
+    // has the component's own orientation (no flip), as in a fresh window.
+    camera::TVideoCameraDS component;
+    for (auto& b : owned)
+        component.addBackend(std::move(b));
+    return camera::captureStill(component, command.capture, out, err);
 }
 
 } // namespace app

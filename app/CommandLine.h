@@ -40,8 +40,9 @@ CommandLineResult parseCommandLine(const QStringList& arguments);
 // The --help text, generated from the option table.
 QString helpText();
 
-// Runs --list-devices or --capture and returns the exit code. Needs a
-// QCoreApplication (or QApplication) to exist.
+// Runs --list-devices or --capture and returns the exit code. Listing needs
+// a QCoreApplication, capturing a QApplication (the camera component is a
+// widget; an offscreen one will do).
 int runHeadless(const CommandLineResult& command, QTextStream& out, QTextStream& err);
 
 } // namespace app

@@ -5,13 +5,14 @@
 #include "camera/DeviceIdentity.h"
 #include "camera/FrameDecoder.h"
 #include "camera/StillFiles.h"
+#include "camera/VideoCameraDS.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
 
 namespace camera {
 
@@ -39,18 +40,6 @@ QString offeredText(const std::vector<FormatOption>& formats) {
     return items.join(QStringLiteral(", "));
 }
 
-// The first frame that decodes, handed from the capture thread.
-struct FirstFrame {
-    std::mutex mutex;
-    std::condition_variable ready;
-    FrameDecoder decoder;
-    QImage scratch;
-    QImage picture;
-    int seen = 0;
-    bool done = false;
-    bool lost = false;
-};
-
 // Cameras deliver a few dark or half-adjusted frames after starting; the
 // still is taken once exposure has had a moment.
 constexpr int kWarmUpFrames = 10;
@@ -68,85 +57,89 @@ int listDevices(const std::vector<CameraBackend*>& backends, QTextStream& out) {
     return kExitOk;
 }
 
-int captureStill(const std::vector<CameraBackend*>& backends, const CaptureRequest& request,
-                 QTextStream& out, QTextStream& err) {
+int captureStill(TVideoCameraDS& component, const CaptureRequest& request, QTextStream& out,
+                 QTextStream& err) {
     const StillKind kind = kindOf(request.path);
     if (kind == StillKind::None) {
         err << "kq: the still must end in .jpg, .jpeg or .bmp: " << request.path << '\n';
         return kExitUsage;
     }
-    const auto listed = listBackendDevices(backends);
-    if (request.device < 0 || size_t(request.device) >= listed.size()) {
-        err << "kq: there is no camera " << request.device << " (" << listed.size()
+    component.SearchDevice();
+    CameraBackend* cam = component.backendOf(request.device);
+    if (!cam) {
+        err << "kq: there is no camera " << request.device << " (" << component.DeviceCount
             << " listed; see kq --list-devices)\n";
         return kExitDevice;
     }
-    const ListedDevice& chosen = listed[size_t(request.device)];
-    CameraBackend& cam = *chosen.backend;
-    BackendResult r = cam.open(chosen.info);
+    const DeviceInfo chosen = component.deviceInfo(request.device);
+
+    // The format asked for, completed from the camera's own and checked
+    // against what it offers before the component takes it.
+    BackendResult r = cam->open(chosen);
     if (!r) {
-        err << "kq: cannot open " << chosen.info.name << ": " << r.message << '\n';
+        err << "kq: cannot open " << chosen.name << ": " << r.message << '\n';
         return kExitDevice;
     }
-    StreamFormat wanted = cam.currentFormat();
+    StreamFormat wanted = cam->currentFormat();
     if (request.fourcc)
         wanted.fourcc = request.fourcc;
     if (!request.size.isEmpty()) {
         wanted.width = request.size.width();
         wanted.height = request.size.height();
     }
-    const auto offered = cam.formats();
+    const auto offered = cam->formats();
+    cam->close();
     const bool isOffered = std::any_of(offered.begin(), offered.end(), [&](const FormatOption& f) {
         return f.fourcc == wanted.fourcc && f.width == wanted.width && f.height == wanted.height;
     });
-    if (!isOffered || !(r = cam.setFormat(wanted))) {
-        err << "kq: " << chosen.info.name << " does not offer " << fourccText(wanted.fourcc) << ' '
+    if (!isOffered) {
+        err << "kq: " << chosen.name << " does not offer " << fourccText(wanted.fourcc) << ' '
             << wanted.width << 'x' << wanted.height << "; it offers: " << offeredText(offered)
             << '\n';
-        cam.close();
         return kExitDevice;
     }
-    FirstFrame first;
-    r = cam.start(
-        [&first](const RawFrame& f) {
-            std::lock_guard lock(first.mutex);
-            if (first.done || !first.decoder.decode(f, first.scratch) ||
-                ++first.seen < kWarmUpFrames)
-                return;
-            first.picture = first.scratch.copy();
-            first.done = true;
-            first.ready.notify_all();
-        },
-        [&first] {
-            std::lock_guard lock(first.mutex);
-            first.lost = true;
-            first.ready.notify_all();
-        },
-        {});
-    if (!r) {
-        err << "kq: cannot start " << chosen.info.name << ": " << r.message << '\n';
-        cam.close();
-        return kExitDevice;
-    }
-    bool gotFrame = false;
+
+    component.SetDeviceIndex(request.device);
+    component.SetPreviewDefalutState(1, false);
+    component.SetPreviewFormat(wanted.fourcc, wanted.width, wanted.height);
+    component.SetCompressionQ(request.jpegQuality);
     bool lost = false;
-    {
-        std::unique_lock lock(first.mutex);
-        first.ready.wait_for(lock, std::chrono::milliseconds(request.timeoutMs),
-                             [&] { return first.done || first.lost; });
-        gotFrame = first.done;
-        lost = first.lost;
+    QEventLoop loop;
+    QObject::connect(&component, &TVideoCameraDS::deviceLost, &loop, [&] {
+        lost = true;
+        loop.quit();
+    });
+    QObject::connect(&component, &TVideoCameraDS::frameShown, &loop, [&] {
+        if (component.framesShown() >= kWarmUpFrames)
+            loop.quit();
+    });
+    if (!component.DeviceConnect()) {
+        err << "kq: cannot start " << chosen.name << '\n';
+        return kExitDevice;
     }
-    cam.stop();
-    cam.close();
+    const StreamFormat running = component.streamFormat();
+    if (running.fourcc != wanted.fourcc || running.width != wanted.width ||
+        running.height != wanted.height) {
+        component.DeviceDisConnect();
+        err << "kq: " << chosen.name << " refused " << fourccText(wanted.fourcc) << ' '
+            << wanted.width << 'x' << wanted.height << '\n';
+        return kExitDevice;
+    }
+    QTimer::singleShot(request.timeoutMs, &loop, &QEventLoop::quit);
+    if (component.framesShown() < kWarmUpFrames)
+        loop.exec();
+    QImage picture;
+    const bool gotFrame = !lost && component.framesShown() >= kWarmUpFrames &&
+                          component.VideoSnapShot(picture, 0, 0) && !picture.isNull();
+    component.DeviceDisConnect();
     if (!gotFrame) {
         err << "kq: " << (lost ? "the camera went away" : "no good frame arrived") << " from "
-            << chosen.info.name << '\n';
+            << chosen.name << '\n';
         return kExitNoFrame;
     }
     const FileResult written = kind == StillKind::Jpeg
-                                   ? writeJpgFile(request.path, first.picture, request.jpegQuality)
-                                   : writeBmpFile(request.path, first.picture);
+                                   ? writeJpgFile(request.path, picture, component.JpegQuality)
+                                   : writeBmpFile(request.path, picture);
     if (!written) {
         err << "kq: " << written.message << '\n';
         return kExitWrite;

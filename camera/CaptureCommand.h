@@ -15,6 +15,8 @@ class QTextStream;
 
 namespace camera {
 
+class TVideoCameraDS;
+
 struct CaptureRequest {
     int device = 0;
     uint32_t fourcc = 0; // 0: keep the camera's format
@@ -29,9 +31,12 @@ enum CaptureExit { kExitOk = 0, kExitUsage = 1, kExitDevice = 2, kExitNoFrame = 
 // Prints "index<TAB>name<TAB>VID:PID<TAB>node" per listed device.
 int listDevices(const std::vector<CameraBackend*>& backends, QTextStream& out);
 
-// Connects, waits for the first frame that decodes, saves it (".jpg",
-// ".jpeg" or ".bmp", by extension) and prints the absolute path.
-int captureStill(const std::vector<CameraBackend*>& backends, const CaptureRequest& request,
-                 QTextStream& out, QTextStream& err);
+// Connects the component to camera `request.device`, lets the exposure
+// settle for a few frames, takes the still through the component's own
+// snapshot (the window's capture path: full size, flipped as the
+// component shows it), saves it (".jpg", ".jpeg" or ".bmp", by extension)
+// and prints the absolute path. The component holds its backends already.
+int captureStill(TVideoCameraDS& component, const CaptureRequest& request, QTextStream& out,
+                 QTextStream& err);
 
 } // namespace camera

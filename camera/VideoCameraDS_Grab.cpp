@@ -23,8 +23,11 @@ bool TVideoCameraDS::GetStreamImage(QImage& bitmap) {
     const QSize size = frame.isNull() ? StillLayer.picture().size() : frame.size();
     QImage out(size, QImage::Format_RGB888);
     QPainter painter(&out);
-    VideoLayer* layers[] = {&StillLayer, &DrawingLayer, &TopLayer};
-    paintVideoFrame(painter, out.rect(), frame, FlipMode, layers, 3);
+    // A still holds the picture (the frozen or loaded still over the
+    // video), never the ruler, the shapes or the search marks: those are
+    // burnt in only by the measurement's own drawing save.
+    VideoLayer* layers[] = {&StillLayer};
+    paintVideoFrame(painter, out.rect(), frame, FlipMode, layers, 1);
     painter.end();
     bitmap = out;
     return true;

@@ -118,13 +118,9 @@ TEST_F(CommandLine, HelpAndVersionComeFromTheOptionTable) {
 
 // The commands run as kq runs them, against the virtual microscope.
 struct HeadlessCommand : CommandLine {
-    HeadlessCommand() {
-        static int argc = 1;
-        static char name[] = "kq";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    // The capture runs through the camera component, as kq --capture
+    // does on its offscreen application.
+    HeadlessCommand() { apptest::application(); }
     int run(QStringList args) {
         const app::CommandLineResult r = parse(args);
         if (r.action == A::ExitFailure)

@@ -1,6 +1,10 @@
 #include "camera/CaptureCommand.h"
 
+#include "camera/PictureGeometry.h"
+#include "camera/VideoCameraDS.h"
 #include "camera/virtual/VirtualMicroscope.h"
+
+#include "FakeCamera.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,10 +24,25 @@ struct CommandRun {
     QString out, err;
 };
 
-CommandRun capture(CameraBackend& cam, CaptureRequest req) {
+// The camera component with one virtual microscope, as `kq --capture
+// --virtual-camera` builds it.
+struct Rig {
+    Rig() {
+        auto v = std::make_unique<virt::VirtualMicroscope>();
+        cam = v.get();
+        component.addBackend(std::move(v));
+    }
+    struct AppFirst {
+        AppFirst() { testing_support::ensureApp(); }
+    } appFirst; // the component is a widget
+    TVideoCameraDS component;
+    virt::VirtualMicroscope* cam = nullptr;
+};
+
+CommandRun capture(Rig& rig, CaptureRequest req) {
     QString out, err;
     QTextStream o(&out), e(&err);
-    const int code = captureStill({&cam}, req, o, e);
+    const int code = captureStill(rig.component, req, o, e);
     o.flush();
     e.flush();
     return {code, out, err};
@@ -38,12 +57,12 @@ QByteArray readAll(const QString& path) {
 
 TEST(CaptureCommand, WritesAValid1600x1200Jpeg) {
     QTemporaryDir dir;
-    virt::VirtualMicroscope cam;
+    Rig rig;
     CaptureRequest req;
     req.fourcc = kFourccMjpg;
     req.size = QSize(1600, 1200);
     req.path = dir.filePath(QStringLiteral("out.jpg"));
-    const CommandRun r = capture(cam, req);
+    const CommandRun r = capture(rig, req);
     ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), req.path);
     const QByteArray jpeg = readAll(req.path);
@@ -59,18 +78,18 @@ TEST(CaptureCommand, WritesAValid1600x1200Jpeg) {
     tjDestroy(h);
     EXPECT_EQ(w, 1600);
     EXPECT_EQ(hgt, 1200);
-    EXPECT_FALSE(cam.isStreaming());
-    EXPECT_FALSE(cam.isOpen());
+    EXPECT_FALSE(rig.cam->isStreaming());
+    EXPECT_FALSE(rig.cam->isOpen());
 }
 
 TEST(CaptureCommand, WritesAValid24BitBmpFromYuyv) {
     QTemporaryDir dir;
-    virt::VirtualMicroscope cam;
+    Rig rig;
     CaptureRequest req;
     req.fourcc = kFourccYuyv;
     req.size = QSize(640, 480);
     req.path = dir.filePath(QStringLiteral("out.BMP"));
-    const CommandRun r = capture(cam, req);
+    const CommandRun r = capture(rig, req);
     ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
     const QByteArray bmp = readAll(req.path);
     ASSERT_GE(bmp.size(), 54);
@@ -99,20 +118,20 @@ TEST(CaptureCommand, FailuresExitNonZeroWithAMessageAndWriteNothing) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        virt::VirtualMicroscope cam;
+        Rig rig;
         CaptureRequest req;
         req.device = row.device;
         req.fourcc = row.fourcc;
         req.size = row.size;
         req.path = row.path;
-        const CommandRun r = capture(cam, req);
+        const CommandRun r = capture(rig, req);
         EXPECT_EQ(r.code, row.code);
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(QFile::exists(row.path));
     }
-    virt::VirtualMicroscope unplugged;
-    unplugged.unplug();
+    Rig unplugged;
+    unplugged.cam->unplug();
     CaptureRequest req;
     req.path = dir.filePath("b.jpg");
     EXPECT_EQ(capture(unplugged, req).code, kExitDevice);
@@ -124,4 +143,39 @@ TEST(CaptureCommand, ListsIndexNameVidPidAndNode) {
     QTextStream o(&out);
     EXPECT_EQ(listDevices({&cam}, o), kExitOk);
     EXPECT_EQ(out, QStringLiteral("0\tKQ06 Virtual Microscope\tEB1A:5061\tvirtual:0\n"));
+}
+
+// The command's still is the window's snapshot: the same frame grab and the
+// same orientation rule, so what --capture writes matches what the capture
+// button would have taken from the same component.
+TEST(CaptureCommand, TakesTheComponentsSnapshotWithItsFlip) {
+    QTemporaryDir dir;
+    Rig rig;
+    rig.component.FlipMode = 0; // mirrored left to right
+    CaptureRequest req;
+    req.fourcc = kFourccYuyv;
+    req.size = QSize(640, 480);
+    req.path = dir.filePath(QStringLiteral("mirrored.bmp"));
+    ASSERT_EQ(capture(rig, req).code, kExitOk);
+    const QImage mirrored = QImage(req.path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(mirrored.isNull());
+
+    Rig plain;
+    req.path = dir.filePath(QStringLiteral("plain.bmp"));
+    ASSERT_EQ(capture(plain, req).code, kExitOk);
+    const QImage raw = QImage(req.path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(raw.isNull());
+    // The specimen stands still, so the two stills differ only by the mirror.
+    QImage back;
+    ASSERT_TRUE(flipInto(mirrored, 0, back));
+    const QImage flippedBack = back.convertToFormat(QImage::Format_RGB32);
+    long long diff = 0;
+    for (int y = 0; y < raw.height(); y += 7)
+        for (int x = 0; x < raw.width(); x += 7)
+            diff += std::abs(qGray(raw.pixel(x, y)) - qGray(flippedBack.pixel(x, y)));
+    long long unflipped = 0;
+    for (int y = 0; y < raw.height(); y += 7)
+        for (int x = 0; x < raw.width(); x += 7)
+            unflipped += std::abs(qGray(raw.pixel(x, y)) - qGray(mirrored.pixel(x, y)));
+    EXPECT_LT(diff * 4, unflipped);
 }

@@ -210,8 +210,8 @@ TEST_F(ComponentTest, LayersUsePureWhiteAsTheTransparentKey) {
         for (int x = 32; x < 64; ++x)
             drawing.setPixelColor(x, y, QColor(255, 255, 254)); // chosen white: visible
     cam.DrawingLayer.setPicture(drawing);
-    QImage shown;
-    ASSERT_TRUE(cam.GetStreamImage(shown));
+    cam.resize(64, 48);
+    QImage shown = cam.videoView()->grab().toImage().convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(quadrantAt(shown, 0.1, 0.1), 'R');                 // video through the key
     EXPECT_EQ(colourAt(shown, 0.9, 0.1), QColor(255, 255, 254)); // 0xFFFFFE stays
     // A frozen still covers the video completely, white included.
@@ -222,6 +222,29 @@ TEST_F(ComponentTest, LayersUsePureWhiteAsTheTransparentKey) {
     cam.DrawingLayer.clear();
     ASSERT_TRUE(cam.GetStreamImage(shown));
     EXPECT_EQ(colourAt(shown, 0.1, 0.1), QColor(Qt::white));
+    cam.DeviceDisConnect();
+}
+
+// A still is the picture: the frozen or loaded still over the video, but
+// never the ruler, the shapes and labels or the search marks drawn over it
+// on screen.
+TEST_F(ComponentTest, StillsHoldThePictureButNotTheDrawingOrTheSearchMarks) {
+    addFake();
+    ASSERT_TRUE(connectAndWait());
+    cam.SetFlipMode(3);
+    QImage mark(64, 48, QImage::Format_RGB888);
+    mark.fill(QColor(10, 200, 10));
+    cam.DrawingLayer.setPicture(mark);
+    mark.fill(QColor(10, 10, 200));
+    cam.TopLayer.setPicture(mark);
+    QImage still;
+    ASSERT_TRUE(cam.GetStreamImage(still));
+    EXPECT_EQ(quadrantAt(still, 0.1, 0.1), 'R');
+    EXPECT_EQ(quadrantAt(still, 0.9, 0.1), 'G');
+    EXPECT_EQ(quadrantAt(still, 0.1, 0.9), 'B');
+    EXPECT_EQ(quadrantAt(still, 0.9, 0.9), 'Y');
+    ASSERT_TRUE(cam.VideoSnapShot(still, 1));
+    EXPECT_EQ(quadrantAt(still, 0.1, 0.1), 'R');
     cam.DeviceDisConnect();
 }
 
