@@ -79,6 +79,14 @@ ActionTable UpdateActions(const ActionInputs& in) {
         if (row.name && !has(row.feature))
             enable(row.name, false);
 
+    // The image viewer's own menu (applied by the part that keeps the
+    // viewer). Its "Save" follows the still's unsaved state in every size.
+    enable("Open_Image", has(Feature::Gallery) && normal);
+    enable("Save_Image", has(Feature::Capture) && !E && U);
+    enable("Delete_Image", has(Feature::Capture) && !E);
+    enable("Print_Image", has(Feature::Printing) && !E);
+    enable("Image_Process", has(Feature::Filters) && !E && !in.imageProcessShowing);
+
     // The panels.
     t.startPanelVisible = !in.deviceConnected;
     t.logoVisible = E;
@@ -116,6 +124,7 @@ ActionInputs actionInputsOf(const ProgramState& state) {
     in.rendererUsable = state.rendererUsable();
     in.windowSizeMode = state.windowSizeMode();
     in.workMode = state.workMode();
+    in.viewerOpen = state.viewerOpen();
     return in;
 }
 

@@ -36,6 +36,7 @@ struct ActionInputs {
     bool timingCaptureRunning = false;
     bool videoToImagesBusy = false;
     bool toolInfoShowing = false;
+    bool imageProcessShowing = false; // the image-processing toolbar shows
 };
 
 // What the rules decide about one control; a side left empty is not the

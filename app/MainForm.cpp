@@ -368,6 +368,7 @@ void TMainForm::UpdateActions() {
     for (const WorkModeRow& row : workModeTable())
         if (QWidget* bar = modes_->toolbar(row.mode))
             bar->setVisible(t.shownToolbar == row.mode);
+    emit bench_->actionsApplied(applied_);
 }
 
 QSize TMainForm::screenSize() const {

@@ -131,6 +131,13 @@ void ProgramState::setGalleryTab(int tab) {
     emit changed();
 }
 
+void ProgramState::setViewerOpen(bool open) {
+    if (!assign(viewerOpen_, open))
+        return;
+    emit viewerOpenChanged(open);
+    emit changed();
+}
+
 void ProgramState::setMeasureFrozen(bool frozen) {
     if (!assign(measureFrozen_, frozen))
         return;

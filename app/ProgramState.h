@@ -77,6 +77,11 @@ public:
     void markViewSaved(const QString& file);
     void clearView();
 
+    // The image viewer window shows (its own menu follows the rules; the
+    // "Image Viewer" item is enabled only while it is closed).
+    bool viewerOpen() const { return viewerOpen_; }
+    void setViewerOpen(bool open);
+
     // The gallery tab in front: 0 BMP, 1 JPG, 2 AVI. The gallery owns it;
     // the measurement's picture dialog starts in its folder.
     int galleryTab() const { return galleryTab_; }
@@ -102,6 +107,7 @@ signals:
     void viewChanged();
     void measureFrozenChanged(bool frozen);
     void galleryTabChanged(int tab);
+    void viewerOpenChanged(bool open);
 
 private:
     template <typename T> bool assign(T& field, const T& value) {
@@ -130,6 +136,7 @@ private:
     QString viewFile_;
     bool measureFrozen_ = false;
     int galleryTab_ = 1;
+    bool viewerOpen_ = false;
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 // test of the whole window catches a typo), the work modes, the program
 // state, the key actions and the seams for messages and the calendar.
 
+#include "app/ActionRules.h"
 #include "app/Features.h"
 #include "app/KeyTable.h"
 #include "app/ProgramState.h"
@@ -114,6 +115,9 @@ signals:
     // saved still, a recording, a deletion): whoever lists the library
     // shows it.
     void libraryChanged(const QString& path);
+    // The action rules were applied; windows of parts that follow the
+    // rules (the image viewer's menu) read the table now.
+    void actionsApplied(const app::ActionTable& table);
 
 private:
     struct KeyHandler {

@@ -4,6 +4,7 @@
 #include "app/MessageBoxDlg.h"
 #include "app/ProgramState.h"
 #include "app/parts/CameraPart.h"
+#include "app/parts/LibraryPart.h"
 #include "app/parts/MeasurePart.h"
 
 #include "platform/Clock.h"
@@ -29,8 +30,12 @@ QStringList argumentsOf(int argc, char** argv) {
 // The parts of the program, in the order they attach to the window.
 app::TMainForm::PartList programParts() {
     app::TMainForm::PartList parts;
-    parts.push_back(std::make_unique<app::CameraPart>());
+    auto camera = std::make_unique<app::CameraPart>();
+    app::CameraPart* cameraPart = camera.get();
+    parts.push_back(std::move(camera));
     parts.push_back(std::make_unique<app::MeasurePart>());
+    parts.push_back(
+        std::make_unique<app::LibraryPart>([cameraPart] { return cameraPart->component(); }));
     return parts;
 }
 
@@ -60,9 +65,17 @@ int main(int argc, char** argv) {
     case app::CommandLineAction::ExitFailure:
         std::fprintf(stderr, "%s\n", command.message.toLocal8Bit().constData());
         return app::kExitBadArguments;
-    case app::CommandLineAction::ListDevices:
-    case app::CommandLineAction::Capture: {
+    case app::CommandLineAction::ListDevices: {
         QCoreApplication application(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return app::runHeadless(command, out, err);
+    }
+    case app::CommandLineAction::Capture: {
+        // The capture runs through the camera component, a widget that is
+        // never shown: no display is needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
         return app::runHeadless(command, out, err);

@@ -78,6 +78,9 @@ constexpr const char* kKeys[] = {
     "DataFolderFailed_MsgBox", "SettingsNotSaved_MsgBox", "NoUsbBandwidth_MsgBox",
     "VideoFormatTitle_Dlg", "VideoFormatOutput_Dlg", "VideoSourceTitle_Dlg",
     "NoCameraControls_MsgBox",
+    // The picture library: saving, deleting and printing the still.
+    "StillNotSaved_MsgBox", "UnknownImageType_MsgBox", "ImageNotDeleted_MsgBox",
+    "CannotPrint_MsgBox", "SaveImageTitle_Dlg",
 };
 // clang-format on
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using app::ActionInputs;
@@ -304,3 +306,76 @@ TEST(UpdateActions, TheMagnificationShowsLiveOutsideCompareAndCross) {
 }
 
 } // namespace
+
+// The image viewer's own menu: Print and Delete need a still, Save an
+// unsaved one in every window size, Image Process also the processing
+// feature and its toolbar not already showing, Open the gallery's command.
+TEST(UpdateActions, TheViewerMenuFollowsTheStill) {
+    struct Case {
+        const char* what;
+        bool empty, unsaved, processShowing;
+        int size;
+        bool filters;
+        std::vector<const char*> enabledItems;
+    };
+    const std::vector<const char*> all{"Open_Image", "Save_Image", "Delete_Image", "Print_Image",
+                                       "Image_Process"};
+    const Case cases[] = {
+        {"no still", true, false, false, app::kNormalSize, true, {"Open_Image"}},
+        {"saved still",
+         false,
+         false,
+         false,
+         app::kNormalSize,
+         true,
+         {"Open_Image", "Delete_Image", "Print_Image", "Image_Process"}},
+        {"unsaved still", false, true, false, app::kNormalSize, true, all},
+        {"unsaved still outside Normal",
+         false,
+         true,
+         false,
+         1,
+         true,
+         {"Save_Image", "Delete_Image", "Print_Image", "Image_Process"}},
+        {"processing toolbar showing",
+         false,
+         true,
+         true,
+         app::kNormalSize,
+         true,
+         {"Open_Image", "Save_Image", "Delete_Image", "Print_Image"}},
+        {"no image processing built",
+         false,
+         false,
+         false,
+         app::kNormalSize,
+         false,
+         {"Open_Image", "Delete_Image", "Print_Image"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionInputs in = everything();
+        in.viewEmpty = c.empty;
+        in.viewUnsaved = c.unsaved;
+        in.imageProcessShowing = c.processShowing;
+        in.windowSizeMode = c.size;
+        in.features.set(size_t(Feature::Filters), c.filters);
+        const app::ActionTable t = app::UpdateActions(in);
+        for (const char* name : all) {
+            const bool expected = std::find(c.enabledItems.begin(), c.enabledItems.end(), name) !=
+                                  c.enabledItems.end();
+            EXPECT_EQ(enabled(t, name), expected) << name;
+        }
+    }
+}
+
+TEST(UpdateActions, TheViewerItemIsEnabledOnlyWhileTheViewerIsClosed) {
+    app::ProgramState state;
+    ActionInputs in = app::actionInputsOf(state);
+    in.features.set();
+    EXPECT_TRUE(enabled(app::UpdateActions(in), "ImageViewer_Tool"));
+    state.setViewerOpen(true);
+    in = app::actionInputsOf(state);
+    in.features.set();
+    EXPECT_FALSE(enabled(app::UpdateActions(in), "ImageViewer_Tool"));
+}

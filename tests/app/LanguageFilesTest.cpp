@@ -14,6 +14,8 @@
 #include "lang/LangTexts.h"
 #include "lang/Languages.h"
 #include "lang/Retranslate.h"
+#include "library/AboutKQDlg.h"
+#include "library/ImageViewForm.h"
 #include "measure/SetRulerDlg.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -44,8 +46,9 @@ std::set<QString> tableKeys() {
     std::set<QString> keys;
     for (const char* k : lang::fixedKeys())
         keys.insert(QLatin1String(k));
-    for (const auto& table :
-         {app::mainWindowTexts(), app::videoControlTexts(), measure::rulerDialogTexts()})
+    for (const auto& table : {app::mainWindowTexts(), app::videoControlTexts(),
+                              measure::rulerDialogTexts(), library::imageViewTexts(),
+                              library::aboutTexts()})
         for (const lang::TextBinding& b : table)
             keys.insert(QLatin1String(b.key));
     for (const lang::LanguageInfo& l : lang::languageTable())
@@ -56,7 +59,8 @@ std::set<QString> tableKeys() {
 }
 
 // Names the code spells like keys but uses as object names.
-const std::set<QString> kObjectNames{"DeviceFound_Lab", "Version_Lab"};
+const std::set<QString> kObjectNames{"DeviceFound_Lab", "Version_Lab", "VersionInfo_Lab",
+                                     "CorporationInfo_Lab", "CopyRightInfo_Lab"};
 
 TEST(LanguageFiles, EveryShippedLanguageHasEveryKeyTheProgramUses) {
     const std::set<QString> keys = tableKeys();
