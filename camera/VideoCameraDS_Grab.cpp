@@ -15,7 +15,7 @@
 namespace camera {
 
 bool TVideoCameraDS::GetStreamImage(QImage& bitmap) {
-    // The picture exactly as the view shows it, layers included, at the
+    // The picture as the view shows it, with the still layer, at the
     // camera's resolution (the view may be painting a reduced decode).
     QImage frame;
     if (!newestFullFrame(frame) && (StillLayer.isEmpty() || !StillLayer.isVisible()))

@@ -46,9 +46,9 @@ std::set<QString> tableKeys() {
     std::set<QString> keys;
     for (const char* k : lang::fixedKeys())
         keys.insert(QLatin1String(k));
-    for (const auto& table : {app::mainWindowTexts(), app::videoControlTexts(),
-                              measure::rulerDialogTexts(), library::imageViewTexts(),
-                              library::aboutTexts()})
+    for (const auto& table :
+         {app::mainWindowTexts(), app::videoControlTexts(), measure::rulerDialogTexts(),
+          library::imageViewTexts(), library::aboutTexts()})
         for (const lang::TextBinding& b : table)
             keys.insert(QLatin1String(b.key));
     for (const lang::LanguageInfo& l : lang::languageTable())
