@@ -1,5 +1,6 @@
 #include "stagectl/SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -89,8 +90,10 @@ bool writeUntil(int fd, const char* data, std::size_t length, long long deadline
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
         const long long left = deadline - nowMilliseconds();
-        if (left <= 0)
+        if (left <= 0) {
+            errno = ETIMEDOUT;
             return false;
+        }
         pollfd p{fd, POLLOUT, 0};
         const int wait = left > INT_MAX ? INT_MAX : static_cast<int>(left);
         if (poll(&p, 1, wait) < 0 && errno != EINTR)
@@ -103,23 +106,34 @@ bool writeUntil(int fd, const char* data, std::size_t length, long long deadline
 
 } // namespace
 
-int openPort(const char* path) {
-    const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+int openPort(const char* path, int* why) {
+    int reason = 0;
+    auto refuse = [&](int fd, int code) {
+        reason = code;
+        if (fd >= 0)
+            close(fd);
+        if (why)
+            *why = reason;
         return 0;
+    };
+    const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A terminal another process put in exclusive mode refuses with EBUSY.
+    if (fd < 0)
+        return refuse(-1, errno);
+    if (!isatty(fd))
+        return refuse(fd, ENOTTY);
     // flock also keeps out a second open by a privileged process, which
     // TIOCEXCL alone does not.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0 ||
-        !setUpLine(fd)) {
-        close(fd);
-        return 0;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return refuse(fd, errno == EWOULDBLOCK ? EBUSY : errno);
+    if (ioctl(fd, TIOCEXCL) != 0 || !setUpLine(fd))
+        return refuse(fd, errno);
     int rts = TIOCM_RTS;
     ioctl(fd, TIOCMBIC, &rts); // lines without modem control refuse this; harmless
     tcflush(fd, TCIOFLUSH);
     const int handle = addToTable(fd);
     if (handle == 0)
-        close(fd);
+        return refuse(fd, EMFILE);
     return handle;
 }
 
@@ -146,15 +160,20 @@ bool closePort(int handle) {
 
 bool writeLine(int handle, const char* text, std::size_t length) {
     const int fd = descriptorOf(handle);
-    if (fd < 0)
+    if (fd < 0) {
+        errno = EBADF;
         return false;
+    }
     const std::size_t total = length + 2;
     const long long perByte =
         total > LLONG_MAX / 20 ? LLONG_MAX / 20 : static_cast<long long>(total);
-    const long long deadline = nowMilliseconds() + 50 + 10 * perByte;
+    const long long allowed = std::min(50 + 10 * perByte, kMaxWriteMilliseconds);
+    const long long deadline = nowMilliseconds() + allowed;
     if (writeUntil(fd, text, length, deadline) && writeUntil(fd, "\r\n", 2, deadline))
         return true;
+    const int code = errno;
     tcflush(fd, TCOFLUSH);
+    errno = code;
     return false;
 }
 

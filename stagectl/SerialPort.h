@@ -8,14 +8,21 @@
 namespace stagectl {
 
 // Opens `path` exclusively and sets it up for the controller's line (115200
-// 8N1, raw, no flow control, RTS cleared). Returns the handle, or 0.
-int openPort(const char* path);
+// 8N1, raw, no flow control, RTS cleared). Returns the handle, or 0 with
+// `*why` (when given) an errno value: EBUSY when another process holds the
+// port (its exclusive mode or its lock), otherwise the system's reason.
+int openPort(const char* path, int* why = nullptr);
 
 // Closes the port. False for a handle this table does not hold.
 bool closePort(int handle);
 
+// However long a text, no write waits longer than this for the line.
+inline constexpr long long kMaxWriteMilliseconds = 2000;
+
 // Writes `length` bytes of `text` and then CR LF, giving up after 50 ms plus
-// 10 ms per byte; output left unsent after a time-out is discarded.
+// 10 ms per byte, and never later than kMaxWriteMilliseconds: a controller
+// that stopped reading must not hold the caller for minutes. Output left
+// unsent after a time-out is discarded and errno is ETIMEDOUT.
 bool writeLine(int handle, const char* text, std::size_t length);
 
 enum class ReadResult { Data, Empty, Discarded, Failed };

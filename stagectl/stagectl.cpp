@@ -8,6 +8,7 @@
 #include "stagectl/Protocol.h"
 #include "stagectl/SerialPort.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -30,8 +31,21 @@ void sleepMilliseconds(std::uint64_t ms) {
 bool sendPaced(int port, const char* text, std::size_t length) {
     if (!writeLine(port, text, length))
         return false;
-    sleepMilliseconds(pacingMilliseconds(length + 2, kBaudRate));
+    // Bounded like the write itself: a long text must not hold the caller
+    // for minutes after it was written either.
+    const std::uint64_t pacing = pacingMilliseconds(length + 2, kBaudRate);
+    sleepMilliseconds(std::min<std::uint64_t>(pacing, kMaxWriteMilliseconds));
     return true;
+}
+
+// Why connectDevice found nothing, for a host that asks errno: a port held
+// by another program matters most, then one the user may not open.
+int noControllerReason(bool sawBusy, bool sawDenied) {
+    if (sawBusy)
+        return EBUSY;
+    if (sawDenied)
+        return EACCES;
+    return ENODEV;
 }
 
 bool sendFrame(int port, std::uint16_t first, std::uint16_t second, std::uint16_t third) {
@@ -82,13 +96,19 @@ bool connectDevice(int* port, std::uint16_t identityIndex, std::uint16_t portNum
 
     const unsigned first = portNumber == 0 ? 1 : portNumber;
     const unsigned last = portNumber == 0 ? kScanPorts : portNumber;
+    bool sawBusy = false;
+    bool sawDenied = false;
     for (unsigned n = first; n <= last; ++n) {
         char path[kMaxPortPath];
         if (!portPath(n, path))
             continue;
-        const int candidate = openPort(path);
-        if (candidate == 0)
+        int why = 0;
+        const int candidate = openPort(path, &why);
+        if (candidate == 0) {
+            sawBusy = sawBusy || why == EBUSY;
+            sawDenied = sawDenied || why == EACCES || why == EPERM;
             continue;
+        }
         wchar_t serialNumber[kMaxReply + 1];
         if (askText(candidate, kSerialNumberCode, serialNumber) &&
             std::wcscmp(serialNumber, expected) == 0) {
@@ -98,6 +118,7 @@ bool connectDevice(int* port, std::uint16_t identityIndex, std::uint16_t portNum
         // A port that is not the controller must not stay locked.
         closePort(candidate);
     }
+    errno = noControllerReason(sawBusy, sawDenied);
     return false;
 }
 

@@ -42,6 +42,8 @@
  *   Every function reports failure by its result (false, 0 or NULL); none
  *   prints, throws or aborts. Calls on one process must not overlap: a host
  *   that calls from several threads serialises the calls itself.
+ *   connectDevice and sendDataToUSART also leave a reason in errno when they
+ *   return false (see each function).
  */
 #ifndef STAGECTL_H
 #define STAGECTL_H
@@ -67,7 +69,10 @@ extern "C" {
  * number; the first one that answers exactly "QD47TW01" (no line end) is kept
  * open and its handle stored in `*port`, and the result is true.
  * When no port matches, every port tried is closed again, `*port` is 0 and
- * the result is false. Only identity index 0 is known: any other index
+ * the result is false, with errno telling why: EBUSY when a port tried is
+ * held by another program (opened exclusively or locked), else EACCES when
+ * a port could not be opened for lack of permission, else ENODEV (no
+ * controller answered). Only identity index 0 is known: any other index
  * returns false at once without opening any port or changing `*port`.
  */
 bool connectDevice(int* port, uint16_t identityIndex, uint16_t portNumber);
@@ -82,8 +87,11 @@ bool disconnectDevice(int* port);
 /*
  * Writes `text` followed by CR LF, then waits for the line to carry it
  * (12 bytes take 2 ms). The caller's string is not modified and needs no
- * spare room. False on a zero or unknown handle, a NULL string, or when the
- * bytes could not be written within 50 ms plus 10 ms per byte.
+ * spare room. False on a zero or unknown handle (errno EBADF), a NULL
+ * string, or when the bytes could not be written within 50 ms plus 10 ms
+ * per byte (errno ETIMEDOUT). Whatever the length, the call gives up after
+ * 2 seconds of waiting for the line, and waits at most as long again for the
+ * line to carry what it wrote.
  */
 bool sendDataToUSART(int port, const char* text);
 

@@ -73,29 +73,67 @@ void printEscaped(const wchar_t* text) {
     }
 }
 
+// Lists port numbers as "3" or "3, 5 and 9".
+void printPortList(FILE* out, const unsigned* ports, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        std::fprintf(out, "%s%u", i == 0 ? "" : (i + 1 == count ? " and " : ", "), ports[i]);
+}
+
 // Opens the controller on `portNumber`, or on the first port that answers
 // when it is 0. Reports the port it found on `found`.
 bool connect(int& handle, unsigned portNumber, unsigned& found) {
     const unsigned first = portNumber == 0 ? 1 : portNumber;
     const unsigned last = portNumber == 0 ? kScanPorts : portNumber;
+    // Ports that another program holds, or that the user may not open: the
+    // cable and the power are not what to check for those.
+    unsigned busy[kScanPorts] = {};
+    unsigned denied[kScanPorts] = {};
+    unsigned busyCount = 0;
+    unsigned deniedCount = 0;
     // One port at a time (rather than connectDevice's own scan) so the
-    // user learns which port answered.
+    // user learns which port answered, or why one could not be asked.
     for (unsigned n = first; n <= last; ++n) {
         if (connectDevice(&handle, 0, static_cast<uint16_t>(n))) {
             found = n;
             return true;
         }
+        if (errno == EBUSY && busyCount < kScanPorts)
+            busy[busyCount++] = n;
+        else if (errno == EACCES && deniedCount < kScanPorts)
+            denied[deniedCount++] = n;
+    }
+    if (portNumber != 0 && busyCount > 0) {
+        std::fprintf(stderr,
+                     "stagectl-tool: port %u is in use by another program.\n"
+                     "Close that program (or its connection to the port) and try again.\n",
+                     portNumber);
+        return false;
+    }
+    if (portNumber != 0 && deniedCount > 0) {
+        std::fprintf(stderr,
+                     "stagectl-tool: no permission to open port %u.\n"
+                     "On Debian, add yourself to the dialout group and log in again.\n",
+                     portNumber);
+        return false;
     }
     if (portNumber == 0)
-        std::fprintf(stderr,
-                     "stagectl-tool: no stage controller answered on ports 1 to %u.\n"
-                     "Check the cable and power, or point STAGECTL_PORTS at the device.\n",
+        std::fprintf(stderr, "stagectl-tool: no stage controller answered on ports 1 to %u.\n",
                      kScanPorts);
     else
-        std::fprintf(stderr,
-                     "stagectl-tool: no stage controller answered on port %u.\n"
-                     "Check the cable and power, or point STAGECTL_PORTS at the device.\n",
+        std::fprintf(stderr, "stagectl-tool: no stage controller answered on port %u.\n",
                      portNumber);
+    if (busyCount > 0) {
+        std::fprintf(stderr, "In use by another program, so not asked: port%s ",
+                     busyCount > 1 ? "s" : "");
+        printPortList(stderr, busy, busyCount);
+        std::fprintf(stderr, ".\n");
+    }
+    if (deniedCount > 0) {
+        std::fprintf(stderr, "No permission to open port%s ", deniedCount > 1 ? "s" : "");
+        printPortList(stderr, denied, deniedCount);
+        std::fprintf(stderr, " (on Debian: join the dialout group).\n");
+    }
+    std::fprintf(stderr, "Check the cable and power, or point STAGECTL_PORTS at the device.\n");
     return false;
 }
 
@@ -140,7 +178,8 @@ int runCommand(int handle, char** argv) {
             parseNumber(argv[i + 1], 65535, n[i]);
         if (!motorMotion(handle, static_cast<uint16_t>(n[0]), static_cast<uint16_t>(n[1]),
                          static_cast<uint16_t>(n[2]))) {
-            std::fprintf(stderr, "stagectl-tool: the command could not be written.\n");
+            std::fprintf(stderr, "stagectl-tool: the command could not be written: %s.\n",
+                         std::strerror(errno));
             return kExitFailed;
         }
         std::printf("sent #%03lu%03lu%03lu\n", n[0], n[1], n[2]);
@@ -155,7 +194,8 @@ int runCommand(int handle, char** argv) {
     }
     // send
     if (!sendDataToUSART(handle, argv[1])) {
-        std::fprintf(stderr, "stagectl-tool: the text could not be written.\n");
+        std::fprintf(stderr, "stagectl-tool: the text could not be written: %s.\n",
+                     std::strerror(errno));
         return kExitFailed;
     }
     sleepMilliseconds(100);

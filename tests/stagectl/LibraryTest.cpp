@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -200,6 +201,34 @@ TEST(StageConnect, UnknownIdentityIndexTouchesNoPort) {
     EXPECT_TRUE(motorMotion(port.handle, 1, 2, 3));
 }
 
+// A port another program holds is not written to, and the host can tell it
+// from a port where no controller answered.
+TEST(StageConnect, APortHeldByAnotherProgramIsReportedBusy) {
+    SimulatedStage held{controller()};
+    SimulatedStage silentPort{silent()};
+    PortHolder other{held.path()};
+    ASSERT_TRUE(other.holding());
+
+    PortList heldOnly{{held.path()}};
+    Port port;
+    errno = 0;
+    EXPECT_FALSE(connectDevice(&port.handle, 0, 1));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(port.handle, 0);
+    EXPECT_TRUE(held.received().empty()) << "nothing is sent to a port in use";
+
+    // Scanning past a silent port and the held one: busy tells the most.
+    PortList both{{silentPort.path(), held.path()}};
+    errno = 0;
+    EXPECT_FALSE(connectDevice(&port.handle, 0, 0));
+    EXPECT_EQ(errno, EBUSY);
+
+    PortList silentOnly{{silentPort.path()}};
+    errno = 0;
+    EXPECT_FALSE(connectDevice(&port.handle, 0, 1));
+    EXPECT_EQ(errno, ENODEV);
+}
+
 TEST(StageConnect, NullHandlePointerIsRefused) {
     SimulatedStage stage{controller()};
     PortList ports{{stage.path()}};
@@ -308,6 +337,19 @@ TEST_F(StageOnePort, MotorMotionWritesOneFrame) {
     }
     ASSERT_TRUE(stage.waitForReceived(kSerialRequest.size() + expected.size(), 1s));
     EXPECT_EQ(sentSinceConnect(), expected);
+}
+
+// 50 ms plus 10 ms per byte made a 20,000-byte text wait 200 s on a
+// controller that stopped reading; the wait has a fixed bound now.
+TEST_F(StageOnePort, ALongTextGivesUpWithinAFixedBoundWhenTheLineTakesNothing) {
+    stage.stopOutput();
+    const std::string text(20000, 'a');
+    const auto start = Clock::now();
+    errno = 0;
+    EXPECT_FALSE(sendDataToUSART(port.handle, text.c_str()));
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_LT(millisecondsSince(start), 10000) << "the bound is 2 s whatever the length";
+    EXPECT_TRUE(disconnectDevice(&port.handle));
 }
 
 TEST_F(StageOnePort, WriteGivesUpWhenTheLineTakesNothing) {

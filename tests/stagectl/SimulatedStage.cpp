@@ -1,11 +1,14 @@
 #include "SimulatedStage.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace stagetest {
@@ -179,6 +182,45 @@ int SimulatedStage::openedByLibrary() const {
 
 void SimulatedStage::stopOutput() {
     tcflow(slave_, TCOOFF);
+}
+
+PortHolder::PortHolder(const std::string& path) {
+    int ready[2], release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(release, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0;
+        (void)!write(ready[1], &ok, 1);
+        char byte;
+        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        // The exclusive mode belongs to the terminal, not to this descriptor.
+        if (fd >= 0)
+            ioctl(fd, TIOCNXCL);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char ok = 0;
+    holding_ = pid_ > 0 && read(ready[0], &ok, 1) == 1 && ok;
+    close(ready[0]);
+}
+
+PortHolder::~PortHolder() {
+    if (release_ >= 0)
+        close(release_);
+    if (pid_ > 0)
+        waitpid(pid_, nullptr, 0);
 }
 
 PortList::PortList(const std::vector<std::string>& paths) {

@@ -75,6 +75,23 @@ private:
     std::thread thread_;
 };
 
+// Another program holding a port: a child process that opens it, locks it
+// and puts it in exclusive mode, as a terminal program does, until the
+// object goes.
+class PortHolder {
+public:
+    explicit PortHolder(const std::string& path);
+    ~PortHolder();
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool holding() const { return holding_; }
+
+private:
+    int pid_ = -1;
+    int release_ = -1; // closing it lets the child go
+    bool holding_ = false;
+};
+
 // Sets STAGECTL_PORTS for the life of the object.
 class PortList {
 public:

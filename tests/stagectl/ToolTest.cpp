@@ -142,6 +142,25 @@ TEST(StageTool, NoControllerIsReportedClearly) {
     }
 }
 
+TEST(StageTool, APortInUseIsReportedAsSuchNotAsAMissingController) {
+    SimulatedStage held{controller()};
+    SimulatedStage silentPort{silent()};
+    PortHolder other{held.path()};
+    ASSERT_TRUE(other.holding());
+    PortList ports{{silentPort.path(), held.path()}};
+
+    ToolRun run = runTool({"--port", "2", "info"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "port 2 is in use by another program")) << run.err;
+    EXPECT_FALSE(contains(run.err, "cable")) << run.err;
+
+    run = runTool({"scan"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "no stage controller answered on ports 1 to 32")) << run.err;
+    EXPECT_TRUE(contains(run.err, "In use by another program, so not asked: port 2.")) << run.err;
+    EXPECT_TRUE(held.received().empty());
+}
+
 TEST(StageTool, BadArgumentsShowUsageAndTouchNoPort) {
     SimulatedStage stage{controller()};
     PortList ports{{stage.path()}};
