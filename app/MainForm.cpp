@@ -432,8 +432,9 @@ void TMainForm::FormClose() {
     for (const Step& s : steps) {
         bool ok = true;
         if (!s.step) {
-            ok = runGuarded(QLatin1String(s.name),
-                            [&] { return SysInfoUserSet(state_.settings()); });
+            ok = runGuarded(QLatin1String(s.name), [&] {
+                return SysInfoUserSet(state_.settings(), SettingsWrite::AtClose);
+            });
         } else {
             for (const auto& part : parts_)
                 ok = runGuarded(QLatin1String(s.name) + u':' + QLatin1String(part->name()),

@@ -3,29 +3,21 @@
 #include "app/UserFolders.h"
 #include "lang/LangTexts.h"
 #include "lang/Languages.h"
+#include "lang/SaveFailureNotice.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/DataFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/IniFile.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
-
-#include <QFile>
-
-#include <cstdio>
 
 namespace app {
 
 namespace {
 
-void reportWriteFailure(const QString& error) {
-    platform::DiagnosticLog::append(error);
-    QString text = lang::text(QStringLiteral("SettingsNotSaved_MsgBox"));
-    if (text.isEmpty())
-        text = QStringLiteral("The settings could not be saved.");
-    platform::ShowMessageBox(text + QStringLiteral("\n") + error,
-                             lang::text(QStringLiteral("ErrorTitle_MsgBox")),
-                             platform::MsgButtons::Ok, platform::MsgIcon::Error);
+lang::SaveFailureNotice& settingsNotice() {
+    static lang::SaveFailureNotice notice("SettingsNotSaved_MsgBox");
+    return notice;
 }
 
 SettingsContext contextOf(const ProcessState& state, const platform::Clock& clock) {
@@ -33,17 +25,43 @@ SettingsContext contextOf(const ProcessState& state, const platform::Clock& cloc
                            platform::profileDir(), &clock};
 }
 
-// Keeps the bytes of a file that is not a settings file any more, so
-// whatever it was can still be looked at.
-void keepDamagedCopy(const QString& path, const QByteArray& bytes) {
-    const QString copy = path + QStringLiteral(".damaged");
-    QString error;
-    if (platform::writeFileAtomically(copy, bytes, &error))
+// Moves what is at the settings file's place aside, so whatever it holds is
+// still there for the user, and a fresh file can start. False when it could
+// not be moved: then nothing may be written over it.
+bool setSettingsFileAside(const QString& path, const QString& why) {
+    platform::FileError error;
+    const QString aside = platform::setFileAside(path, &error);
+    if (aside.isEmpty()) {
         platform::DiagnosticLog::append(
-            QStringLiteral("Settings: %1 held no settings; kept as %2, defaults used")
-                .arg(path, copy));
-    else
-        platform::DiagnosticLog::append(error);
+            QStringLiteral("Settings: %1 (%2); left in place, defaults used for this run: %3")
+                .arg(path, why, error.reason()));
+        return false;
+    }
+    platform::DiagnosticLog::append(
+        QStringLiteral("Settings: %1 (%2); kept as %3, defaults used").arg(path, why, aside));
+    return true;
+}
+
+// Writer temporary files left by a run that was killed half-way.
+void removeStrayTemporaryFiles(const UserFolders& folders) {
+    for (const QString& folder :
+         {folders.userDataDir, folders.dataDir, folders.imageDir, folders.defaultBmpPath,
+          folders.defaultJpgPath, folders.defaultAviPath, folders.coverDir})
+        for (const QString& removed : platform::removeStaleTemporaryFiles(folder))
+            platform::DiagnosticLog::append(
+                QStringLiteral("Removed %1, left by an interrupted save").arg(removed));
+}
+
+bool saveSettings(const platform::IniFile& ini, const ProcessState& state, SettingsWrite when) {
+    platform::FileError error;
+    if (ini.save(state.SettingsFile, &error)) {
+        settingsNotice().succeeded();
+        return true;
+    }
+    // The last write before the program ends is always shown: whatever
+    // changed since an earlier failure is lost with it.
+    settingsNotice().failed(error, when == SettingsWrite::AtClose);
+    return false;
 }
 
 } // namespace
@@ -65,42 +83,33 @@ SettingsStartReport loadUserSettings(ProcessState& state, const platform::Clock&
     report.folderFailures = createUserFolders(folders);
     for (const QString& failure : report.folderFailures)
         platform::DiagnosticLog::append(failure);
+    removeStrayTemporaryFiles(folders);
 
     const SettingsContext context = contextOf(state, clock);
-    QFile file(state.SettingsFile);
-    report.fileExisted = file.exists();
-    if (report.fileExisted) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            // Moved aside rather than written over, so whatever it holds is
-            // still there once its rights are mended.
-            const QString aside = state.SettingsFile + QStringLiteral(".damaged");
-            const bool moved = ::rename(QFile::encodeName(state.SettingsFile).constData(),
-                                        QFile::encodeName(aside).constData()) == 0;
-            platform::DiagnosticLog::append(QStringLiteral("Settings: cannot read %1 (%2); %3")
-                                                .arg(state.SettingsFile, file.errorString(),
-                                                     moved ? QStringLiteral("moved to ") + aside
-                                                           : QStringLiteral("left in place")));
-            report.fileDamaged = true;
-            state.DefData = defDataWhenNoFile(context);
-            if (moved)
-                SysInfoUserSet(state);
-            return report;
-        }
-        const QByteArray bytes = file.readAll();
-        file.close();
-        const platform::IniFile ini = platform::IniFile::parse(bytes);
+    const platform::DataFileRead read =
+        platform::readDataFile(state.SettingsFile, platform::IniFile::kMaxFileBytes);
+    report.fileExisted = read.status != platform::ReadStatus::Missing;
+    bool mayWrite = true;
+    if (read.status == platform::ReadStatus::Ok) {
+        const platform::IniFile ini = platform::IniFile::parse(read.bytes);
         if (looksLikeDefDataFile(ini)) {
             state.DefData = readDefData(ini, context, &report.problems);
             for (const QString& problem : report.problems)
                 platform::DiagnosticLog::append(problem);
             return report;
         }
-        report.fileDamaged = !bytes.trimmed().isEmpty();
+        // An empty file (a write cut short by an older release) holds
+        // nothing worth keeping.
+        report.fileDamaged = !read.bytes.trimmed().isEmpty();
         if (report.fileDamaged)
-            keepDamagedCopy(state.SettingsFile, bytes);
+            mayWrite = setSettingsFileAside(state.SettingsFile, QStringLiteral("held no settings"));
+    } else if (report.fileExisted) {
+        report.fileDamaged = true;
+        mayWrite = setSettingsFileAside(state.SettingsFile, read.error.reason());
     }
     state.DefData = defDataWhenNoFile(context);
-    SysInfoUserSet(state);
+    if (mayWrite)
+        SysInfoUserSet(state);
     return report;
 }
 
@@ -134,28 +143,27 @@ QString applyProfileAndLanguage(ProcessState& state) {
     return d.Language;
 }
 
-bool SysInfoUserSet(ProcessState& state) {
+bool SysInfoUserSet(ProcessState& state, SettingsWrite when) {
     state.DefData.BmpPath = state.CurBmpPath;
     state.DefData.JpgPath = state.CurJpgPath;
     state.DefData.AviPath = state.CurAviPath;
-    QString error;
-    if (defDataToIni(state.DefData).save(state.SettingsFile, &error))
-        return true;
-    reportWriteFailure(error);
-    return false;
+    return saveSettings(defDataToIni(state.DefData), state, when);
 }
 
 bool writeDefDataKeys(const ProcessState& state, const QStringList& members) {
-    platform::IniFile ini = platform::IniFile::load(state.SettingsFile);
+    platform::DataFileRead read;
+    platform::IniFile ini = platform::IniFile::load(state.SettingsFile, &read);
+    if (read.status != platform::ReadStatus::Ok && read.status != platform::ReadStatus::Missing) {
+        // Writing the few keys would replace a file that could not be read.
+        read.error.writing = true;
+        settingsNotice().failed(read.error);
+        return false;
+    }
     for (const QString& name : members)
         if (const DefDataField* field = findDefDataField(name))
             ini.setValue(QLatin1String(field->section), field->key(),
                          defDataValueText(state.DefData, *field));
-    QString error;
-    if (ini.save(state.SettingsFile, &error))
-        return true;
-    reportWriteFailure(error);
-    return false;
+    return saveSettings(ini, state, SettingsWrite::DuringRun);
 }
 
 } // namespace app

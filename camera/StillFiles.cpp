@@ -39,11 +39,11 @@ constexpr int kMaxSide = 65500;
 
 FileResult writeEncoded(const QString& path, const QByteArray& data) {
     if (data.isEmpty())
-        return {false, QStringLiteral("There is no picture to save as %1").arg(path)};
-    QString error;
+        return {false, QStringLiteral("There is no picture to save as %1").arg(path), {}};
+    platform::FileError error;
     if (!platform::writeFileAtomically(path, data, &error))
-        return {false, error};
-    return {true, {}};
+        return {false, error.message(), error};
+    return {true, {}, {}};
 }
 
 } // namespace
@@ -160,37 +160,39 @@ bool reserveTrashName(const QString& infoDir, const QString& fileName, const QBy
 
 FileResult removeStillFile(const QString& path, bool toTrash) {
     if (path.isEmpty())
-        return {false, QStringLiteral("No file was named")};
+        return {false, QStringLiteral("No file was named"), {}};
     const QFileInfo fi(path);
     if (!fi.exists() || fi.isDir())
-        return {false, QStringLiteral("%1 does not exist").arg(path)};
+        return {false, QStringLiteral("%1 does not exist").arg(path), {}};
     const QString absolute = fi.absoluteFilePath();
     if (!toTrash) {
         if (!QFile::remove(absolute))
-            return {false, QStringLiteral("Could not delete %1").arg(absolute)};
-        return {true, {}};
+            return {false, QStringLiteral("Could not delete %1").arg(absolute), {}};
+        return {true, {}, {}};
     }
     const QString trash = trashHome();
     const QString filesDir = trash + QStringLiteral("/files");
     const QString infoDir = trash + QStringLiteral("/info");
     if (!QDir().mkpath(filesDir) || !QDir().mkpath(infoDir))
-        return {false, QStringLiteral("Could not create the trash folder %1").arg(trash)};
+        return {false, QStringLiteral("Could not create the trash folder %1").arg(trash), {}};
     const QByteArray record =
         "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/") + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
         "\n";
     QString name;
     if (!reserveTrashName(infoDir, fi.fileName(), record, name))
-        return {false, QStringLiteral("Could not record %1 in the trash").arg(absolute)};
+        return {false, QStringLiteral("Could not record %1 in the trash").arg(absolute), {}};
     const QByteArray from = QFile::encodeName(absolute);
     const QByteArray to = QFile::encodeName(filesDir + QLatin1Char('/') + name);
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;
         ::unlink(QFile::encodeName(infoDir + QLatin1Char('/') + name + ".trashinfo").constData());
-        return {false, QStringLiteral("Could not move %1 to the trash: %2")
-                           .arg(absolute, QString::fromLocal8Bit(std::strerror(err)))};
+        return {false,
+                QStringLiteral("Could not move %1 to the trash: %2")
+                    .arg(absolute, platform::systemErrorText(err)),
+                platform::systemError(absolute, err, true)};
     }
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 } // namespace camera

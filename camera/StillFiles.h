@@ -4,6 +4,8 @@
 // still to the desktop trash. Writes are atomic: a failure leaves any
 // existing file as it was and is reported to the caller.
 
+#include "platform/FileError.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -12,7 +14,8 @@ namespace camera {
 
 struct FileResult {
     bool ok = false;
-    QString message; // why it failed; empty on success
+    QString message;           // why it failed; empty on success
+    platform::FileError error; // the file and the system's reason, when the file system refused
     explicit operator bool() const { return ok; }
 };
 

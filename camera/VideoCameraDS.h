@@ -116,6 +116,9 @@ public:
     bool VideoSnapShot(QImage& bitmap, int kind = 0, int compareMode = 0);
     bool GetStreamImage(QImage& bitmap);
     bool GetCanSnapShot() const { return Connected || GrabberOffline; }
+    // Write the still atomically. A failure is logged and shown in the
+    // message box with the file and the reason; the same failure again is
+    // shown only after a save has succeeded in between.
     bool SaveBmpFile(const QString& path, const QImage& bitmap);
     bool SaveJpgFile(const QString& path, const QImage& bitmap);
     void SetCompressionQ(int quality);

@@ -5,6 +5,7 @@
 #include "camera/PictureGeometry.h"
 #include "camera/StillFiles.h"
 
+#include "lang/SaveFailureNotice.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QFileInfo>
@@ -49,20 +50,31 @@ bool TVideoCameraDS::VideoSnapShot(QImage& bitmap, int kind, int /*compareMode*/
     return true;
 }
 
+namespace {
+
+// A still that did not reach the disk is lost unless the user learns of it;
+// a timed series onto a full disk shows it once, not once per picture.
+bool reportStillResult(const char* where, const FileResult& r) {
+    static lang::SaveFailureNotice notice("StillNotSaved_MsgBox");
+    if (r) {
+        notice.succeeded();
+        return true;
+    }
+    platform::DiagnosticLog::append(
+        QStringLiteral("Exception Error at %1: %2").arg(QLatin1String(where), r.message));
+    if (r.error)
+        notice.failed(r.error);
+    return false;
+}
+
+} // namespace
+
 bool TVideoCameraDS::SaveBmpFile(const QString& path, const QImage& bitmap) {
-    const FileResult r = writeBmpFile(path, bitmap);
-    if (!r)
-        platform::DiagnosticLog::append(QStringLiteral("Exception Error at SaveBmpFile: ") +
-                                        r.message);
-    return r.ok;
+    return reportStillResult("SaveBmpFile", writeBmpFile(path, bitmap));
 }
 
 bool TVideoCameraDS::SaveJpgFile(const QString& path, const QImage& bitmap) {
-    const FileResult r = writeJpgFile(path, bitmap, JpegQuality);
-    if (!r)
-        platform::DiagnosticLog::append(QStringLiteral("Exception Error at SaveJpgFile: ") +
-                                        r.message);
-    return r.ok;
+    return reportStillResult("SaveJpgFile", writeJpgFile(path, bitmap, JpegQuality));
 }
 
 void TVideoCameraDS::SetCompressionQ(int quality) {

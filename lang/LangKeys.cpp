@@ -76,6 +76,9 @@ constexpr const char* kKeys[] = {
     "MI_StdDev", "MI_MeasFiles", "MI_FilesPath",
     // This program's own: what could not be done, and the camera dialogs.
     "DataFolderFailed_MsgBox", "SettingsNotSaved_MsgBox", "NoUsbBandwidth_MsgBox",
+    // What could not be saved, and why (SaveFailed_MsgBox: %1 the file, %2 the reason).
+    "SaveFailed_MsgBox", "ScalesNotSaved_MsgBox",
+    "NotRegularFile_MsgBox", "ForeignLinkFile_MsgBox",
     "VideoFormatTitle_Dlg", "VideoFormatOutput_Dlg", "VideoSourceTitle_Dlg",
     "NoCameraControls_MsgBox",
     // The picture library: saving, deleting and printing the still.

@@ -1,14 +1,17 @@
 #include "measure/ScaleFile.h"
 
 #include "lang/LangTexts.h"
+#include "platform/DataFile.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/LineFile.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace measure {
 
@@ -59,6 +62,17 @@ QString labelText(const char* key) {
 }
 
 } // namespace
+
+bool looksLikeScaleFile(const QStringList& lines) {
+    if (lines.size() < kDefaultScaleCount * kLinesPerScaleRecord)
+        return false;
+    // Each record checks its integer fields and the monitor width.
+    constexpr int kCheckedPerRecord = int(std::size(kIntFields)) + 1;
+    QStringList problems;
+    for (int i = 0; i < kDefaultScaleCount; ++i)
+        ScaleRecord::fromLines(lines, qsizetype(i) * kLinesPerScaleRecord, &problems);
+    return problems.size() * 2 <= kDefaultScaleCount * kCheckedPerRecord;
+}
 
 bool parseScaleReal(const QString& text, long double* value) {
     QString t = text.trimmed();
@@ -308,31 +322,53 @@ void ScaleStore::setCurrentLensScale(long double distanceCm, int32_t stepsH, int
     lines_[base + 4] = QString::number(clampStepCount(Millimetre, stepsV));
 }
 
+ScaleStore::LoadResult ScaleStore::replaceWithDefaults(bool wideFormat, const QString& why,
+                                                       LoadResult result) {
+    platform::FileError error;
+    const QString aside = platform::setFileAside(filePath(), &error);
+    buildDefaults(wideFormat);
+    if (aside.isEmpty()) {
+        // Still in the way: the defaults live in memory only.
+        platform::DiagnosticLog::append(
+            QStringLiteral("Scales: %1 (%2); left in place, default scales used for this run: %3")
+                .arg(filePath(), why, error.reason()));
+        return LoadResult::Unreadable;
+    }
+    platform::DiagnosticLog::append(
+        QStringLiteral("Scales: %1 (%2); kept as %3, default scales used")
+            .arg(filePath(), why, aside));
+    save();
+    return result;
+}
+
 ScaleStore::LoadResult ScaleStore::load(bool wideFormat) {
     savedOnce_ = false;
     savedLines_.clear();
-    if (!fileExists()) {
+    const platform::DataFileRead read = platform::readDataFile(filePath(), kMaxScaleFileBytes);
+    if (read.status == platform::ReadStatus::Missing) {
         buildDefaults(wideFormat);
         save();
         return LoadResult::Created;
     }
-    QString error;
-    const std::optional<QStringList> read = platform::readLineFile(filePath(), &error);
-    if (!read) {
-        // Keep the unreadable file untouched: the defaults live in memory only.
-        platform::DiagnosticLog::append(error);
-        buildDefaults(wideFormat);
-        return LoadResult::Unreadable;
-    }
-    lines_ = *read;
-    savedLines_ = lines_;
-    savedOnce_ = true;
-    if (lines_.size() < kDefaultScaleCount * kLinesPerScaleRecord) {
+    if (read.status != platform::ReadStatus::Ok)
+        return replaceWithDefaults(wideFormat, read.error.reason(),
+                                   LoadResult::ReplacedDamagedFile);
+    const QStringList lines = platform::splitLines(platform::decodeText(read.bytes));
+    if (lines.size() < kDefaultScaleCount * kLinesPerScaleRecord) {
         platform::DiagnosticLog::append(QStringLiteral("Lines Count error"));
+        if (!read.bytes.trimmed().isEmpty())
+            return replaceWithDefaults(wideFormat, QStringLiteral("too few lines"),
+                                       LoadResult::ReplacedShortFile);
         buildDefaults(wideFormat);
         save();
         return LoadResult::ReplacedShortFile;
     }
+    if (!looksLikeScaleFile(lines))
+        return replaceWithDefaults(wideFormat, QStringLiteral("not a scale file"),
+                                   LoadResult::ReplacedDamagedFile);
+    lines_ = lines;
+    savedLines_ = lines_;
+    savedOnce_ = true;
     if (repairDefaults(wideFormat) > 0) {
         save();
         return LoadResult::RepairedDefaults;
@@ -340,17 +376,16 @@ ScaleStore::LoadResult ScaleStore::load(bool wideFormat) {
     return LoadResult::Loaded;
 }
 
-bool ScaleStore::save(QString* error) {
+bool ScaleStore::save(SaveAsked asked) {
     if (savedOnce_ && lines_ == savedLines_ && fileExists())
         return true;
     QDir().mkpath(QFileInfo(filePath()).absolutePath());
-    QString why;
-    if (!platform::writeLineFile(filePath(), lines_, &why)) {
-        platform::DiagnosticLog::append(why);
-        if (error)
-            *error = why;
+    platform::FileError error;
+    if (!platform::writeLineFile(filePath(), lines_, &error)) {
+        saveFailures_.failed(error, asked == SaveAsked::ByUser);
         return false;
     }
+    saveFailures_.succeeded();
     savedLines_ = lines_;
     savedOnce_ = true;
     return true;

@@ -2,6 +2,8 @@
 
 #include "measure/ScaleUnits.h"
 
+#include "lang/SaveFailureNotice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,9 @@ namespace measure {
 
 constexpr int kLinesPerScaleRecord = 15;
 constexpr int kDefaultScaleCount = 3;
+// A scale record takes a few hundred bytes: a file of this size would hold
+// thousands of scales, so a bigger one is not a scale file.
+constexpr qint64 kMaxScaleFileBytes = 2 * 1024 * 1024;
 
 // One named scale as the scale file holds it (15 lines).
 struct ScaleRecord {
@@ -52,20 +57,42 @@ ScaleRecord defaultScaleRecord(int index, bool wideFormat);
 // Parses a number written with "." or "," as the decimal mark.
 bool parseScaleReal(const QString& text, long double* value);
 
+// Whether lines read from the scale file are a scale file at all: enough
+// lines for the three default records, and most of their number fields
+// numbers. A few damaged fields fall back one by one; a file that is mostly
+// not numbers (another file, random bytes) is not mended field by field.
+bool looksLikeScaleFile(const QStringList& lines);
+
+// Who asked for a save: a failure of a save the user asked for is shown
+// every time; one of a save the program makes on its own (start, lens
+// position, language) once, until a save succeeds again.
+enum class SaveAsked { ByProgram, ByUser };
+
 // The scale file held in memory: a plain list of lines, 15 per record,
 // surplus lines kept but ignored.
 class ScaleStore {
 public:
     ScaleStore(QString dataDir, QString markerPath);
 
-    enum class LoadResult { Loaded, Created, ReplacedShortFile, RepairedDefaults, Unreadable };
+    enum class LoadResult {
+        Loaded,
+        Created,
+        ReplacedShortFile,   // too short for the defaults: kept as .damaged, defaults saved
+        ReplacedDamagedFile, // not a scale file, or not a file: kept as .damaged, defaults saved
+        RepairedDefaults,
+        Unreadable, // could not be read nor moved aside: defaults in memory only
+    };
     // Reads the file, or builds and saves the defaults when it is missing
     // or too short to hold them; damaged default records are rebuilt in
-    // place when the marker file allows it, user records are kept.
+    // place when the marker file allows it, user records are kept. What is
+    // not a scale file is moved aside to "<name>.damaged" before the
+    // defaults are saved; it is never read whole when it is not a regular
+    // file or far too big.
     LoadResult load(bool wideFormat);
     // Writes the file atomically when the lines differ from what was last
-    // read or written, or when the file is missing.
-    bool save(QString* error = nullptr);
+    // read or written, or when the file is missing. A failure is logged and
+    // shown in the message box with the file and the reason.
+    bool save(SaveAsked asked = SaveAsked::ByProgram);
 
     QString filePath() const;
     bool fileExists() const;
@@ -99,12 +126,15 @@ public:
     void setCurrentLensScale(long double distanceCm, int32_t stepsH, int32_t stepsV);
 
 private:
+    LoadResult replaceWithDefaults(bool wideFormat, const QString& why, LoadResult result);
+
     QString dataDir_;
     QString markerPath_;
     QStringList lines_;
     QStringList savedLines_;
     bool savedOnce_ = false;
     long double lensDistanceCm_ = -1;
+    lang::SaveFailureNotice saveFailures_{"ScalesNotSaved_MsgBox"};
 };
 
 } // namespace measure

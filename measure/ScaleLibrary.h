@@ -43,7 +43,7 @@ public:
     bool RenameSelectedScale(const QString& name);
     // Overwrites the selected record from the active scale.
     void WriteSelectedScale();
-    bool save(QString* error = nullptr) { return store_.save(error); }
+    bool save(SaveAsked asked = SaveAsked::ByProgram) { return store_.save(asked); }
 
     ScaleStore& store() { return store_; }
     const ScaleStore& store() const { return store_; }

@@ -434,7 +434,7 @@ void TSetRulerDlg::AppendScaleRecord() {
     if (!name || sanitizeScaleName(*name).isEmpty())
         return;
     library_.AppendScaleRecord(*name, shownColor_);
-    library_.save();
+    library_.save(SaveAsked::ByUser);
     fillScaleList();
     showStateInControls();
 }
@@ -442,7 +442,7 @@ void TSetRulerDlg::AppendScaleRecord() {
 void TSetRulerDlg::DeleteSelectedScale() {
     if (!library_.DeleteSelectedScale())
         return;
-    library_.save();
+    library_.save(SaveAsked::ByUser);
     fillScaleList();
     showStateInControls();
 }
@@ -595,8 +595,8 @@ void TSetRulerDlg::NewBtnClick() {
 void TSetRulerDlg::SaveBtnClick() {
     CaptureScaleControls();
     WriteSelectedScale();
-    library_.save();
-    SaveBtn->setEnabled(false);
+    // A save that failed (and said why) can be tried again once there is room.
+    SaveBtn->setEnabled(!library_.save(SaveAsked::ByUser));
 }
 
 void TSetRulerDlg::DeleteBtnClick() {
@@ -609,7 +609,7 @@ void TSetRulerDlg::RenameBtnClick() {
     const std::optional<QString> name = askName_(library_.state().ScaleName);
     if (!name || !library_.RenameSelectedScale(*name))
         return;
-    library_.save();
+    library_.save(SaveAsked::ByUser);
     ScaleFile_CB->setItemText(library_.selectedIndex(), library_.state().ScaleName);
 }
 
@@ -634,7 +634,7 @@ void TSetRulerDlg::OKBtnClick() {
     if (!library_.store().fileExists() || SaveBtn->isEnabled() || DefaultValue_CB->isChecked()) {
         CaptureScaleControls();
         WriteSelectedScale();
-        library_.save();
+        library_.save(SaveAsked::ByUser);
     }
     untickByProgram_ = true;
     DefaultValue_CB->setChecked(false);

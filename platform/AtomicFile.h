@@ -1,14 +1,39 @@
 #pragma once
 
+#include "platform/FileError.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
-// Writes `data` to a temporary file in the same folder and renames it over
-// `path`, so a reader never sees a half-written file and a failed write
-// leaves the old file as it was. On failure returns false and, when `error`
-// is given, a sentence naming the file and the reason.
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Writes `data` to a new temporary file in the same folder, syncs it to the
+// disk and renames it over `path`, so a reader never sees a half-written
+// file and a failed write leaves the old file byte for byte as it was. Every
+// failed write, sync, close and rename is reported: false and, when `error`
+// is given, the file and the system's reason.
+//
+// What is at `path` decides where the bytes go:
+// - nothing, or a regular file: the file at `path`;
+// - a symbolic link to a regular file of the link's owner: that file is
+//   replaced, through a temporary file in its own folder, and the link stays
+//   as it is (a user who links the file elsewhere keeps the link);
+// - anything else (a folder, a pipe, a device, a socket, a link to one of
+//   these, to nothing, or to a file of another user): nothing is written.
+// After the rename the folder is synced too; should that fail the new file
+// is in place but the write is still reported as failed, since it might not
+// survive a power cut.
+bool writeFileAtomically(const QString& path, const QByteArray& data, FileError* error = nullptr);
+
+// Part of every temporary file name of the writer: "." + the file's name +
+// this marker + the writing process's id + "-" + random letters.
+inline constexpr char kTemporaryFileMarker[] = ".kq-save-";
+
+// Removes the temporary files the writer left in `folder` (not below it)
+// when a process was killed between writing and renaming: only regular files
+// named by the writer whose process is gone, or that were last written over
+// an hour ago. Returns the paths removed.
+QStringList removeStaleTemporaryFiles(const QString& folder);
 
 } // namespace platform

@@ -4,8 +4,6 @@
 #include "platform/LineFile.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
-
 namespace platform {
 
 namespace {
@@ -57,14 +55,14 @@ IniFile IniFile::parse(const QByteArray& bytes) {
     return ini;
 }
 
-IniFile IniFile::load(const QString& path, bool* exists) {
-    QFile file(path);
-    const bool present = file.exists();
-    if (exists)
-        *exists = present;
-    if (!present || !file.open(QIODevice::ReadOnly))
-        return {};
-    return parse(file.readAll());
+IniFile IniFile::load(const QString& path, DataFileRead* read) {
+    DataFileRead result = readDataFile(path, kMaxFileBytes);
+    IniFile ini = result.status == ReadStatus::Ok ? parse(result.bytes) : IniFile{};
+    if (read) {
+        result.bytes.clear();
+        *read = std::move(result);
+    }
+    return ini;
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {
@@ -132,13 +130,19 @@ QByteArray IniFile::serialize() const {
     return text.toUtf8();
 }
 
-bool IniFile::save(const QString& path, QString* error) const {
+bool IniFile::save(const QString& path, FileError* error) const {
     return writeFileAtomically(path, serialize(), error);
 }
 
 bool IniFile::writeKey(const QString& path, const QString& section, const QString& key,
-                       const QString& value, QString* error) {
-    IniFile ini = load(path);
+                       const QString& value, FileError* error) {
+    DataFileRead read;
+    IniFile ini = load(path, &read);
+    if (read.status != ReadStatus::Ok && read.status != ReadStatus::Missing) {
+        if (error)
+            *error = read.error;
+        return false;
+    }
     ini.setValue(section, key, value);
     return ini.save(path, error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DataFile.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -13,14 +15,18 @@ namespace platform {
 class IniFile {
 public:
     static constexpr int kMaxValueLength = 2047;
+    // No real INI file of the program comes near this; a bigger one is
+    // refused unread.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     // Parses any bytes; lines that are neither a section, a key nor a
     // comment are skipped, so a damaged file yields whatever is readable.
     static IniFile parse(const QByteArray& bytes);
 
-    // Reads the file at `path`. A file that does not exist or cannot be read
-    // yields an empty IniFile and `exists` (when given) tells which.
-    static IniFile load(const QString& path, bool* exists = nullptr);
+    // Reads the file at `path` as readDataFile does. A file that does not
+    // exist or cannot be read yields an empty IniFile; `read` (when given)
+    // tells which, with the reason.
+    static IniFile load(const QString& path, DataFileRead* read = nullptr);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     // Sets a value, keeping the place of an existing key; a new key goes to
@@ -31,11 +37,12 @@ public:
     QStringList keys(const QString& section) const;
 
     QByteArray serialize() const;
-    bool save(const QString& path, QString* error = nullptr) const;
+    bool save(const QString& path, FileError* error = nullptr) const;
 
-    // Reads, changes one key and writes the file back atomically.
+    // Reads, changes one key and writes the file back atomically. A file
+    // that is there but cannot be read is left alone.
     static bool writeKey(const QString& path, const QString& section, const QString& key,
-                         const QString& value, QString* error = nullptr);
+                         const QString& value, FileError* error = nullptr);
 
 private:
     struct Entry {

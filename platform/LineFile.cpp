@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
+#include <cerrno>
 
 namespace platform {
 
@@ -25,17 +25,16 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-std::optional<QStringList> readLineFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Unable to read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    return splitLines(decodeText(file.readAll()));
+std::optional<QStringList> readLineFile(const QString& path, FileError* error, qint64 maxBytes) {
+    const DataFileRead read = readDataFile(path, maxBytes);
+    if (read.status == ReadStatus::Ok)
+        return splitLines(decodeText(read.bytes));
+    if (error)
+        *error = read.status == ReadStatus::Missing ? systemError(path, ENOENT, false) : read.error;
+    return std::nullopt;
 }
 
-bool writeLineFile(const QString& path, const QStringList& lines, QString* error) {
+bool writeLineFile(const QString& path, const QStringList& lines, FileError* error) {
     QString text;
     for (const QString& line : lines) {
         text += line;

@@ -66,10 +66,9 @@ TEST(LanguageFiles, EveryShippedLanguageHasEveryKeyTheProgramUses) {
     const std::set<QString> keys = tableKeys();
     for (const QString& language : languageNames()) {
         SCOPED_TRACE(language.toStdString());
-        bool exists = false;
-        const platform::IniFile ini =
-            platform::IniFile::load(kShipped + language + ".ini", &exists);
-        ASSERT_TRUE(exists);
+        platform::DataFileRead read;
+        const platform::IniFile ini = platform::IniFile::load(kShipped + language + ".ini", &read);
+        ASSERT_EQ(read.status, platform::ReadStatus::Ok);
         QStringList missing;
         for (const QString& key : keys)
             if (ini.value(language, key).value_or(QString()).trimmed().isEmpty())

@@ -9,10 +9,16 @@
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 
+#include "tests/common/SmallDisk.h"
+
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <functional>
 #include <random>
+#include <sys/stat.h>
 
 using apptest::processState;
 
@@ -326,6 +332,121 @@ TEST_F(SettingsStart, AFailedWriteIsShownAndLogged) {
     EXPECT_EQ(user.asked[0].icon, platform::MsgIcon::Error);
     EXPECT_TRUE(user.asked[0].text.contains("no-such-folder"));
     EXPECT_TRUE(platform::DiagnosticLog::lines().join('\n').contains("Unable to write"));
+}
+
+// The data folder on a disk that is full. Reproduces the loss of the day's
+// counters: the writer used to rename an empty file over the settings.
+TEST_F(SettingsStart, OnAFullDiskTheSettingsFileStaysAsItWasAndTheReasonIsShown) {
+    testing_support::SmallDisk disk;
+    KQ_REQUIRE_SMALL_DISK(disk);
+    user.dataHome = disk.path();
+    qputenv("XDG_DATA_HOME", disk.path().toLocal8Bit());
+    start();
+    processState().DefData.JpgNumber = 7;
+    ASSERT_TRUE(app::SysInfoUserSet(processState()));
+    const QByteArray before = user.settingsBytes();
+    ASSERT_TRUE(before.contains("DefData.JpgNumber=7"));
+    ASSERT_TRUE(disk.fill());
+    user.asked.clear();
+
+    processState().DefData.JpgNumber = 8;
+    EXPECT_FALSE(app::SysInfoUserSet(processState()));
+    EXPECT_EQ(user.settingsBytes(), before);
+    ASSERT_EQ(user.asked.size(), 1u);
+    const QString text = user.asked[0].text;
+    EXPECT_EQ(user.asked[0].icon, platform::MsgIcon::Error);
+    EXPECT_TRUE(text.contains("The settings could not be saved")) << text.toStdString();
+    EXPECT_TRUE(text.contains(user.settingsFile())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << text.toStdString();
+
+    // Every photo number writes the record: the same failure is not shown
+    // again and again...
+    EXPECT_FALSE(app::SysInfoUserSet(processState()));
+    EXPECT_EQ(user.asked.size(), 1u);
+    // ...but the last write, when the program closes, is shown in any case.
+    EXPECT_FALSE(app::SysInfoUserSet(processState(), app::SettingsWrite::AtClose));
+    EXPECT_EQ(user.asked.size(), 2u);
+    EXPECT_EQ(user.settingsBytes(), before);
+
+    // Room again: the next write succeeds, and a later failure is shown
+    // anew; here the two keys a start writes for another profile.
+    disk.release();
+    ASSERT_TRUE(app::SysInfoUserSet(processState()));
+    const QByteArray saved = user.settingsBytes();
+    ASSERT_TRUE(disk.fill());
+    qputenv("HOME", user.dir.filePath("another-home").toLocal8Bit());
+    user.asked.clear();
+    start();
+    EXPECT_EQ(user.settingsBytes(), saved);
+    EXPECT_EQ(user.asked.size(), 1u);
+    EXPECT_TRUE(platform::DiagnosticLog::lines().join('\n').contains(
+        "Unable to write to " + user.settingsFile() + ": " + std::strerror(ENOSPC)));
+}
+
+// Whatever stands at the settings file's place instead of a settings file is
+// moved aside, never read whole, waited on or written through, and the
+// start goes on with defaults in a fresh file.
+TEST_F(SettingsStart, WhatIsNoSettingsFileIsMovedAsideAndTheStartGoesOn) {
+    QTemporaryDir elsewhere;
+    const QString fifo = elsewhere.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString notes = elsewhere.filePath("notes.txt");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("my own notes, not settings\n");
+    }
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+        {"a link to a pipe", [&](const QString& p) { QFile::link(fifo, p); }},
+        {"a link to an endless device", [](const QString& p) { QFile::link("/dev/zero", p); }},
+        {"a link to someone's notes", [&](const QString& p) { QFile::link(notes, p); }},
+        {"a 100 MB file",
+         [](const QString& p) {
+             QFile f(p);
+             if (f.open(QIODevice::WriteOnly))
+                 f.resize(100LL * 1024 * 1024);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        QFile::remove(user.settingsFile());
+        QFile::remove(user.settingsFile() + ".damaged");
+        c.make(user.settingsFile());
+        user.asked.clear();
+        const app::SettingsStartReport report = start();
+        EXPECT_TRUE(report.fileExisted);
+        EXPECT_TRUE(report.fileDamaged);
+        EXPECT_TRUE(user.asked.empty());
+        const QFileInfo fresh(user.settingsFile());
+        EXPECT_TRUE(fresh.isFile() && !fresh.isSymLink());
+        EXPECT_EQ(stored("CSD_Setting", "DefData.CSD_ReadDelayIndex"), "2");
+        EXPECT_TRUE(QFileInfo(user.settingsFile() + ".damaged").exists() ||
+                    QFileInfo(user.settingsFile() + ".damaged").isSymLink());
+    }
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "my own notes, not settings\n");
+    EXPECT_TRUE(QFileInfo(fifo).exists());
+}
+
+TEST_F(SettingsStart, AStartRemovesWhatAKilledSaveLeftBehind) {
+    start();
+    const QString stray = user.appDir() + ".UserSysInfo.ini.kq-save-999999999-Ab3dEf9h";
+    const QString other = user.appDir() + ".UserSysInfo.ini.XyZ123";
+    for (const QString& p : {stray, other}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Initial]\n");
+    }
+    start();
+    EXPECT_FALSE(QFileInfo::exists(stray));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(SettingsStart, UnwritableDataFoldersAreReported) {

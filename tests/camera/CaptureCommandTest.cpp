@@ -11,9 +11,13 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "tests/common/SmallDisk.h"
+
 #include <turbojpeg.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace camera;
 
@@ -135,6 +139,33 @@ TEST(CaptureCommand, FailuresExitNonZeroWithAMessageAndWriteNothing) {
     CaptureRequest req;
     req.path = dir.filePath("b.jpg");
     EXPECT_EQ(capture(unplugged, req).code, kExitDevice);
+}
+
+// kq --capture onto a disk that fills up names the real reason and keeps the
+// old still.
+TEST(CaptureCommand, AFullDiskIsReportedWithItsReason) {
+    testing_support::SmallDisk disk(512 * 1024);
+    KQ_REQUIRE_SMALL_DISK(disk);
+    const QString path = disk.path() + QStringLiteral("/still.jpg");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older still");
+    }
+    // Room for the start of the still only: the write runs out half-way,
+    // where the system's reason used to be lost ("Unknown error").
+    ASSERT_TRUE(disk.fill(8 * 1024));
+    Rig rig;
+    CaptureRequest req;
+    req.fourcc = kFourccMjpg;
+    req.size = QSize(640, 480);
+    req.path = path;
+    const CommandRun r = capture(rig, req);
+    EXPECT_EQ(r.code, kExitWrite);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(path + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << r.err.toStdString();
+    EXPECT_EQ(readAll(path), "an older still");
 }
 
 TEST(CaptureCommand, ListsIndexNameVidPidAndNode) {

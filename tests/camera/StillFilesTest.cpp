@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/common/SmallDisk.h"
+
 #include <turbojpeg.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace camera;
 
@@ -125,6 +129,34 @@ TEST(StillWriters, FailuresAreReportedAndLeaveExistingFilesIntact) {
     EXPECT_FALSE(writeJpgFile(existing, QImage(), 90));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// A still onto a disk that is full: the old picture of that name stays, and
+// the reason is the system's, not "Unknown error".
+TEST(StillWriters, OnAFullDiskTheOldStillStaysAndTheReasonIsNoSpace) {
+    testing_support::SmallDisk disk;
+    KQ_REQUIRE_SMALL_DISK(disk);
+    const QString path = disk.path() + QStringLiteral("/Jpg_20261212_00001.jpg");
+    ASSERT_TRUE(writeJpgFile(path, gradient(8, 8), 90));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    ASSERT_TRUE(disk.fill());
+
+    const FileResult results[] = {writeJpgFile(path, gradient(64, 64), 90),
+                                  writeBmpFile(path, gradient(64, 64))};
+    for (const FileResult& r : results) {
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error.code, ENOSPC);
+        EXPECT_TRUE(r.message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << r.message.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".filler", "Jpg_20261212_00001.jpg"}));
 }
 
 class TrashTest : public ::testing::Test {

@@ -8,6 +8,8 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/MessageBox.h"
 
+#include "tests/common/SmallDisk.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace camera;
@@ -350,7 +353,7 @@ TEST_F(ComponentTest, StillButtonRaisesThePendingFlagOnceForABurst) {
     v->pressStillButton();
     v->pressStillButton();
     ASSERT_TRUE(waitFor([&] { return cam.stillTriggerPending(); }));
-    waitFor([] { return false; }, 150); // time for a second press to arrive, were it counted
+    waitFor([] { return false; }, 150);  // time for a second press to arrive, were it counted
     EXPECT_TRUE(cam.takeStillTrigger()); // a burst counts once
     EXPECT_FALSE(cam.takeStillTrigger());
     cam.DeviceDisConnect();
@@ -374,11 +377,38 @@ TEST_F(ComponentTest, ToolbarBindingsDriveTheCameraControls) {
     cam.DeviceDisConnect();
 }
 
+// A series of stills onto a full disk: the user learns why once, not once
+// per picture; after a picture was saved again a new failure is shown.
+TEST_F(ComponentTest, AStillThatCannotBeSavedIsShownWithItsReason) {
+    testing_support::SmallDisk disk;
+    KQ_REQUIRE_SMALL_DISK(disk);
+    QImage img(64, 64, QImage::Format_RGB888);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(disk.fill());
+    const QString first = disk.path() + QStringLiteral("/Jpg_20261212_00001.jpg");
+    EXPECT_FALSE(cam.SaveJpgFile(first, img));
+    EXPECT_FALSE(cam.SaveJpgFile(first, img));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("The still could not be saved")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(first));
+    EXPECT_TRUE(messages[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_FALSE(QFile::exists(first));
+
+    disk.release();
+    ASSERT_TRUE(cam.SaveJpgFile(first, img));
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(cam.SaveBmpFile(first, img));
+    EXPECT_EQ(messages.size(), 2u);
+}
+
 TEST_F(ComponentTest, StillFilesThroughTheComponentReportFailure) {
     QImage img(10, 10, QImage::Format_RGB888);
     img.fill(Qt::red);
     EXPECT_FALSE(cam.SaveBmpFile(QStringLiteral("/nonexistent-dir/a.bmp"), img));
     EXPECT_FALSE(cam.SaveJpgFile(QStringLiteral("/nonexistent-dir/a.jpg"), img));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].contains("/nonexistent-dir/a.bmp"));
+    EXPECT_TRUE(messages[1].contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
     EXPECT_FALSE(cam.DeleteFileA(QStringLiteral("/nonexistent-dir/a.jpg"), false));
     QImage none;
     EXPECT_FALSE(cam.VideoSnapShot(none)); // nothing connected, nothing grabbed

@@ -4,11 +4,19 @@
 #include "lang/LangTexts.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/LineFile.h"
+#include "platform/MessageBox.h"
+
+#include "tests/common/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sys/stat.h>
 
 using namespace measure;
 
@@ -25,7 +33,13 @@ protected:
         QDir().mkpath(dir_.path() + QStringLiteral("/Sys"));
         setMarker(true);
         platform::DiagnosticLog::clear();
+        platform::setMessageBoxHandler(
+            [this](const QString& text, const QString&, platform::MsgButtons, platform::MsgIcon) {
+                shown_ << text;
+                return platform::MsgResult::Ok;
+            });
     }
+    void TearDown() override { platform::setMessageBoxHandler({}); }
     void setMarker(bool present) {
         if (present) {
             QFile f(markerPath());
@@ -80,6 +94,7 @@ protected:
 
     QTemporaryDir dir_;
     ScaleState state_;
+    QStringList shown_; // texts of the message boxes
 };
 
 } // namespace
@@ -148,14 +163,141 @@ TEST_F(ScaleFileTest, RecordsRoundTripThroughTheFile) {
     EXPECT_FALSE(state_.ShowMagnification);
 }
 
-TEST_F(ScaleFileTest, ShortFileIsReplacedByTheDefaults) {
+TEST_F(ScaleFileTest, ShortFileIsReplacedByTheDefaultsAndKept) {
     QStringList lines = defaultLines();
     lines.removeLast();
     writeLines(lines);
+    const QByteArray shortFile = fileBytes();
     ScaleStore store(dataDir(), markerPath());
     EXPECT_EQ(store.load(false), ScaleStore::LoadResult::ReplacedShortFile);
     EXPECT_TRUE(logged(QStringLiteral("Lines Count error")));
     EXPECT_EQ(fileLines(), defaultLines());
+    QFile kept(scalePath() + ".damaged");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), shortFile);
+}
+
+// Random bytes under the size limit decode to lines of garbage; read as
+// records they were written back twice as big. They are kept aside instead.
+TEST_F(ScaleFileTest, AFileOfRandomBytesIsKeptAsideNotMendedFieldByField) {
+    std::mt19937 random(7);
+    QByteArray junk(256 * 1024, '\0');
+    for (char& c : junk)
+        c = char(random() & 0xff);
+    {
+        QFile f(scalePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    ScaleLibrary lib(dataDir(), markerPath(), state_);
+    EXPECT_EQ(lib.open(), ScaleStore::LoadResult::ReplacedDamagedFile);
+    EXPECT_EQ(fileLines(), defaultLines());
+    QFile kept(scalePath() + ".damaged");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), junk);
+    EXPECT_TRUE(shown_.isEmpty());
+}
+
+// Whatever stands at the scale file's place instead of a scale file is moved
+// aside without being waited on, read whole or written through; what a link
+// leads to stays as it was, and the defaults start in a fresh file.
+TEST_F(ScaleFileTest, WhatIsNoScaleFileIsMovedAsideAndNothingOutsideChanges) {
+    QTemporaryDir elsewhere;
+    const QString fifo = elsewhere.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString notes = elsewhere.filePath("notes.txt");
+    QStringList noteLines;
+    for (int i = 0; i < 60; ++i)
+        noteLines << QStringLiteral("line %1 of someone's notes").arg(i);
+    ASSERT_TRUE(platform::writeLineFile(notes, noteLines));
+    const QByteArray notesBefore = [&] {
+        QFile f(notes);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+        {"a link to a pipe", [&](const QString& p) { QFile::link(fifo, p); }},
+        {"a link to an endless device", [](const QString& p) { QFile::link("/dev/zero", p); }},
+        {"a link to a random device", [](const QString& p) { QFile::link("/dev/urandom", p); }},
+        {"a link to someone's notes", [&](const QString& p) { QFile::link(notes, p); }},
+        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }},
+        {"a 100 MB file of short lines",
+         [](const QString& p) {
+             QFile f(p);
+             if (f.open(QIODevice::WriteOnly))
+                 f.resize(100LL * 1024 * 1024);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(scalePath());
+        ScaleLibrary lib(dataDir(), markerPath(), state_);
+        EXPECT_EQ(lib.open(), ScaleStore::LoadResult::ReplacedDamagedFile);
+        EXPECT_EQ(lib.store().recordCount(), 3);
+        const QFileInfo fresh(scalePath());
+        EXPECT_TRUE(fresh.isFile() && !fresh.isSymLink());
+        EXPECT_EQ(fileLines(), defaultLines());
+        const QString kept = scalePath() + ".damaged";
+        EXPECT_TRUE(QFileInfo(kept).exists() || QFileInfo(kept).isSymLink());
+        EXPECT_TRUE(shown_.isEmpty());
+        if (QFileInfo(kept).isDir() && !QFileInfo(kept).isSymLink())
+            QDir(kept).removeRecursively();
+        else
+            QFile::remove(kept);
+        QFile::remove(scalePath());
+    }
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), notesBefore);
+    struct stat s {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &s), 0);
+    EXPECT_TRUE(S_ISFIFO(s.st_mode));
+}
+
+// The user's own scales on a disk that is full. Reproduces their loss: the
+// writer used to rename an empty file over the scale file.
+TEST_F(ScaleFileTest, OnAFullDiskTheScaleFileStaysAsItWasAndTheReasonIsShown) {
+    testing_support::SmallDisk disk;
+    KQ_REQUIRE_SMALL_DISK(disk);
+    ScaleLibrary lib(disk.path() + "/", markerPath(), state_);
+    ASSERT_EQ(lib.open(), ScaleStore::LoadResult::Created);
+    lib.AppendScaleRecord(QStringLiteral("Stage micrometer 10x"), 255);
+    ASSERT_TRUE(lib.save(SaveAsked::ByUser));
+    const QString path = disk.path() + "/DATA/ScaleData_Temp.txt";
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_TRUE(disk.fill());
+
+    ASSERT_TRUE(lib.RenameSelectedScale(QStringLiteral("Stage micrometer 20x")));
+    EXPECT_FALSE(lib.save(SaveAsked::ByUser));
+    EXPECT_EQ(bytes(), before);
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_TRUE(shown_[0].contains("The scales could not be saved")) << shown_[0].toStdString();
+    EXPECT_TRUE(shown_[0].contains(path)) << shown_[0].toStdString();
+    EXPECT_TRUE(shown_[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(logged(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+
+    // Asked again by the user: shown again. The lens poll rewriting record
+    // 3 at every new position: shown no more than that.
+    EXPECT_FALSE(lib.save(SaveAsked::ByUser));
+    EXPECT_EQ(shown_.size(), 2);
+    EXPECT_FALSE(lib.SetCurrentScale(true, 0, 2.35L, 300, 400));
+    EXPECT_FALSE(lib.SetCurrentScale(true, 0, 2.40L, 310, 410));
+    EXPECT_EQ(shown_.size(), 2);
+    EXPECT_EQ(bytes(), before);
+
+    disk.release();
+    EXPECT_TRUE(lib.save(SaveAsked::ByUser));
+    EXPECT_EQ(lib.store().names().value(3), QStringLiteral("Stage micrometer 20x"));
+    EXPECT_TRUE(bytes() != before);
 }
 
 TEST_F(ScaleFileTest, SurplusLinesAreKeptButANewRecordStaysAligned) {

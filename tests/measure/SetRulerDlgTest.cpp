@@ -7,6 +7,8 @@
 #include "platform/LineFile.h"
 #include "platform/MessageBox.h"
 
+#include "tests/common/SmallDisk.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace measure;
 
@@ -173,6 +177,38 @@ TEST_F(SetRulerDlgTest, OkSavesTheEditsAndCancelDropsThem) {
     EXPECT_EQ(lines[49], QStringLiteral("1905"));
     EXPECT_EQ(ActiveScale.Unit, Inch);
     EXPECT_EQ(ActiveScale.InchStepsH, 10000);
+}
+
+// Save on a full disk: the user is told why, the file keeps the old scale
+// and Save stays lit so it can be tried again once there is room.
+TEST_F(SetRulerDlgTest, SaveOnAFullDiskSaysWhyAndCanBeTriedAgain) {
+    testing_support::SmallDisk disk;
+    KQ_REQUIRE_SMALL_DISK(disk);
+    ScaleLibrary library(disk.path(), markerPath());
+    library.open();
+    TSetRulerDlg dlg(library);
+    dlg.setNameAsker([](const QString&) { return QStringLiteral("Mine"); });
+    dlg.NewBtn->click();
+    const QString path = disk.path() + QStringLiteral("/DATA/ScaleData_Temp.txt");
+    const QStringList before = platform::readLineFile(path).value_or(QStringList());
+    ASSERT_EQ(before.size(), 60);
+    ASSERT_TRUE(disk.fill());
+    messages_.clear();
+
+    dlg.hCSpinEdit->setValue(640);
+    ASSERT_TRUE(dlg.SaveBtn->isEnabled());
+    dlg.SaveBtn->click();
+    EXPECT_EQ(platform::readLineFile(path).value_or(QStringList()), before);
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("The scales could not be saved")));
+    EXPECT_TRUE(messages_[0].contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(dlg.SaveBtn->isEnabled());
+
+    disk.release();
+    dlg.SaveBtn->click();
+    EXPECT_FALSE(dlg.SaveBtn->isEnabled());
+    EXPECT_EQ(platform::readLineFile(path).value_or(QStringList()).value(48),
+              QStringLiteral("640"));
 }
 
 TEST_F(SetRulerDlgTest, MonitorWidthUnitTogglesKeepTheCentimetres) {

@@ -66,9 +66,9 @@ TEST(IniFile, WriteKeyKeepsTheOtherKeys) {
     ini.setValue("B", "y", "2");
     ASSERT_TRUE(ini.save(path));
     ASSERT_TRUE(IniFile::writeKey(path, "A", "x", "9"));
-    bool exists = false;
-    const IniFile back = IniFile::load(path, &exists);
-    EXPECT_TRUE(exists);
+    platform::DataFileRead read;
+    const IniFile back = IniFile::load(path, &read);
+    EXPECT_EQ(read.status, platform::ReadStatus::Ok);
     EXPECT_EQ(back.value("A", "x"), QString("9"));
     EXPECT_EQ(back.value("B", "y"), QString("2"));
 }

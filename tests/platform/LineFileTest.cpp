@@ -33,7 +33,8 @@ TEST(LineFile, SplitsAnyLineEnd) {
 }
 
 TEST(LineFile, MissingFileIsReportedNotEmpty) {
-    QString error;
+    platform::FileError error;
     EXPECT_FALSE(platform::readLineFile("/nonexistent/x.txt", &error).has_value());
-    EXPECT_TRUE(error.contains("x.txt"));
+    EXPECT_TRUE(error.message().contains("x.txt"));
+    EXPECT_EQ(error.code, ENOENT);
 }
