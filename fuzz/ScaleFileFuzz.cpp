@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     measure::ScaleStore store(QStringLiteral("/nonexistent-fuzz-dir/"),
                               QStringLiteral("/nonexistent-fuzz-dir/Sys/DefScaleData.ini"));
     store.setLines(lines);
+    (void)measure::looksLikeScaleFile(lines);
     (void)store.names();
     store.repairDefaults(size % 2 == 0);
     for (int i = 0; i < store.recordCount() && i < 64; ++i) {

@@ -15,12 +15,14 @@ harnesses=(scale_file camera_frame settings_file stage_reply)
 # Sources of each harness, relative to the top folder.
 declare -A sources=(
     [scale_file]="fuzz/ScaleFileFuzz.cpp measure/ScaleFile.cpp measure/ScaleLibrary.cpp
-        measure/ScaleUnits.cpp lang/LangTexts.cpp platform/AtomicFile.cpp
-        platform/DiagnosticLog.cpp platform/IniFile.cpp platform/LineFile.cpp
-        platform/Paths.cpp platform/TextCodec.cpp"
+        measure/ScaleUnits.cpp lang/LangTexts.cpp lang/SaveFailureNotice.cpp
+        platform/AtomicFile.cpp platform/DataFile.cpp platform/DiagnosticLog.cpp
+        platform/FileError.cpp platform/IniFile.cpp platform/LineFile.cpp
+        platform/MessageBox.cpp platform/Paths.cpp platform/TextCodec.cpp"
     [camera_frame]="fuzz/FrameDecoderFuzz.cpp camera/FrameDecoder.cpp camera/YuyvToRgb.cpp"
     [settings_file]="fuzz/SettingsFileFuzz.cpp app/DefData.cpp platform/AtomicFile.cpp
-        platform/IniFile.cpp platform/LineFile.cpp platform/TextCodec.cpp"
+        platform/DataFile.cpp platform/FileError.cpp platform/IniFile.cpp
+        platform/LineFile.cpp platform/TextCodec.cpp"
     [stage_reply]="fuzz/StageReplyFuzz.cpp stagectl/Protocol.cpp stagectl/PortTable.cpp"
 )
 # pkg-config modules each links.
