@@ -79,6 +79,7 @@ SaveOutcome StillSaving::writeNumbered(const QString& path, const QImage& pictur
         if (!w.ok) {
             QFile::remove(candidate);
             out.reason = w.message;
+            out.error = w.error;
             return out;
         }
         // The counter moves past the number taken, so the next save does
@@ -148,6 +149,7 @@ SaveOutcome StillSaving::save(const QImage& picture, const SaveSettings& s,
     out.format = *format;
     if (!w.ok) {
         out.reason = w.message;
+        out.error = w.error;
         return out;
     }
     out.status = SaveStatus::Written;

@@ -9,7 +9,9 @@
 
 #include "library/NamingRules.h"
 
+#include "platform/FileError.h"
 #include <QImage>
+
 #include <QString>
 
 #include <functional>
@@ -23,7 +25,8 @@ namespace library {
 
 struct WriteResult {
     bool ok = false;
-    QString message; // why it failed
+    QString message;           // why it failed
+    platform::FileError error; // the file and the system's reason, when the file system refused
 };
 // Writes `picture` to `path` (replacing what is there) as BMP or as JPEG at
 // `quality`.
@@ -61,6 +64,7 @@ struct SaveOutcome {
     QString path; // the file written
     StillFormat format = StillFormat::Jpeg;
     QString reason;
+    platform::FileError error; // set when the file system refused the write
     bool written() const { return status == SaveStatus::Written; }
 };
 

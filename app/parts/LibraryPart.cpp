@@ -44,7 +44,7 @@ library::WriteResult writeStill(const QString& path, const QImage& picture,
     const camera::FileResult r = format == library::StillFormat::Bmp
                                      ? camera::writeBmpFile(path, picture)
                                      : camera::writeJpgFile(path, picture, quality);
-    return {r.ok, r.message};
+    return {r.ok, r.message, r.error};
 }
 
 // Re-places the view still whenever its panel changes size.

@@ -2,6 +2,9 @@
 
 #include "app/parts/LibraryPart.h"
 
+#include "lang/Retranslate.h"
+#include "lang/SaveFailureNotice.h"
+
 #include "app/ProgramState.h"
 #include "app/UserSettings.h"
 
@@ -99,8 +102,15 @@ std::optional<QString> LibraryPart::Save_ImageFile(const QImage& picture, bool m
 void LibraryPart::showSaveFailure(const library::SaveOutcome& outcome) {
     platform::DiagnosticLog::append(QStringLiteral("Exception Error at Save_ImageFile: ") +
                                     outcome.reason);
-    bench_->showMessage("StillNotSaved_MsgBox", "ErrorTitle_MsgBox", platform::MsgButtons::Ok,
-                        platform::MsgIcon::Error, outcome.reason);
+    // The file system's refusals read in the user's language ("could not
+    // write ...: no space left on device"); other reasons as they are.
+    if (outcome.error)
+        platform::ShowMessageBox(lang::saveFailureText("StillNotSaved_MsgBox", outcome.error),
+                                 lang::textOr(QStringLiteral("ErrorTitle_MsgBox")),
+                                 platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    else
+        bench_->showMessage("StillNotSaved_MsgBox", "ErrorTitle_MsgBox", platform::MsgButtons::Ok,
+                            platform::MsgIcon::Error, outcome.reason);
 }
 
 void LibraryPart::SaveImage_BtnClick() {

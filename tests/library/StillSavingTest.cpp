@@ -22,7 +22,7 @@ WriteResult writeWithCamera(const QString& path, const QImage& picture, StillFor
     const camera::FileResult r = format == StillFormat::Bmp
                                      ? camera::writeBmpFile(path, picture)
                                      : camera::writeJpgFile(path, picture, quality);
-    return {r.ok, r.message};
+    return {r.ok, r.message, r.error};
 }
 
 QByteArray head(const QString& path, int n = 2) {
