@@ -4,6 +4,7 @@
 #include "app/MessageBoxDlg.h"
 #include "app/ProgramState.h"
 #include "app/parts/CameraPart.h"
+#include "app/parts/GalleryPart.h"
 #include "app/parts/LibraryPart.h"
 #include "app/parts/MeasurePart.h"
 
@@ -36,6 +37,7 @@ app::TMainForm::PartList programParts() {
     parts.push_back(std::make_unique<app::MeasurePart>());
     parts.push_back(
         std::make_unique<app::LibraryPart>([cameraPart] { return cameraPart->component(); }));
+    parts.push_back(std::make_unique<app::GalleryPart>());
     return parts;
 }
 

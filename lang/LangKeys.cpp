@@ -84,6 +84,9 @@ constexpr const char* kKeys[] = {
     // The picture library: saving, deleting and printing the still.
     "StillNotSaved_MsgBox", "UnknownImageType_MsgBox", "ImageNotDeleted_MsgBox",
     "CannotPrint_MsgBox", "SaveImageTitle_Dlg",
+    // The gallery.
+    "CannotOpenImage_MsgBox", "CannotDeleteFile_MsgBox", "CannotOpenFolder_MsgBox",
+    "DeletingFiles_Dlg", "BmpFilter_Dlg", "JpgFilter_Dlg",
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "app/MainWindowTables.h"
 #include "app/ProgramState.h"
+#include "app/parts/GalleryPartPages.h"
 #include "app/parts/VideoControlToolbar.h"
 #include "device/DistFovTable.h"
 #include "lang/LangKeys.h"
@@ -48,7 +49,7 @@ std::set<QString> tableKeys() {
         keys.insert(QLatin1String(k));
     for (const auto& table :
          {app::mainWindowTexts(), app::videoControlTexts(), measure::rulerDialogTexts(),
-          library::imageViewTexts(), library::aboutTexts()})
+          library::imageViewTexts(), library::aboutTexts(), app::galleryTexts()})
         for (const lang::TextBinding& b : table)
             keys.insert(QLatin1String(b.key));
     for (const lang::LanguageInfo& l : lang::languageTable())

@@ -217,8 +217,9 @@ TEST_F(GalleryLoaderTest, VideosAndAChangedFileGetFreshThumbnails) {
     ticket = loader.request(2, {LibraryKind::Avi, dir.path(), 0, QString()});
     ASSERT_NE(settle(ticket), nullptr);
     for (const ReceivedThumbnail& t : thumbnails) {
-        if (t.path == video)
+        if (t.path == video) {
             EXPECT_EQ(testvideo::frameOf(t.thumbnail.image), 19);
+        }
     }
 }
 
