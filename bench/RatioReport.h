@@ -22,20 +22,23 @@ public:
             // The function name, so "/repeats:5" and the like do not hide a run.
             const std::string& name = r.run_name.function_name;
             const double seconds = r.GetAdjustedCPUTime() * unitToSeconds(r.time_unit);
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            const double wall = r.GetAdjustedRealTime() * unitToSeconds(r.time_unit);
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 medians_[name] = seconds;
-            else if (r.run_type == Run::RT_Iteration)
+                wallMedians_[name] = wall;
+            } else if (r.run_type == Run::RT_Iteration) {
                 times_[name] = seconds;
+                wallTimes_[name] = wall;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     // CPU seconds per iteration; 0 when the benchmark did not run.
-    double seconds(const std::string& name) const {
-        if (auto m = medians_.find(name); m != medians_.end())
-            return m->second;
-        auto t = times_.find(name);
-        return t == times_.end() ? 0.0 : t->second;
+    double seconds(const std::string& name) const { return lookup(medians_, times_, name); }
+    // Wall-clock seconds per iteration, for work spread over threads.
+    double wallSeconds(const std::string& name) const {
+        return lookup(wallMedians_, wallTimes_, name);
     }
 
 private:
@@ -51,14 +54,24 @@ private:
             return 1.0;
         }
     }
-    std::map<std::string, double> times_, medians_;
+    static double lookup(const std::map<std::string, double>& medians,
+                         const std::map<std::string, double>& times, const std::string& name) {
+        if (auto m = medians.find(name); m != medians.end())
+            return m->second;
+        auto t = times.find(name);
+        return t == times.end() ? 0.0 : t->second;
+    }
+    std::map<std::string, double> times_, medians_, wallTimes_, wallMedians_;
 };
 
 struct Ratio {
+    enum Clock { Cpu, WallClock };
     const char* what;
     const char* ours;
     const char* peer;
     double target; // ours / peer must stay at or below this
+    // WallClock for work that runs on other threads than the benchmark's.
+    Clock clock = Cpu;
 };
 
 // Prints each ratio whose two benchmarks ran; false when one misses its target.
@@ -66,14 +79,16 @@ inline bool reportRatios(const RatioReporter& reporter, std::span<const Ratio> r
     bool allMet = true;
     std::printf("\n");
     for (const Ratio& r : ratios) {
-        const double ours = reporter.seconds(r.ours), peer = reporter.seconds(r.peer);
+        const bool wall = r.clock == Ratio::WallClock;
+        const double ours = wall ? reporter.wallSeconds(r.ours) : reporter.seconds(r.ours);
+        const double peer = wall ? reporter.wallSeconds(r.peer) : reporter.seconds(r.peer);
         if (ours <= 0 || peer <= 0)
             continue;
         const double ratio = ours / peer;
         const bool met = ratio <= r.target;
         allMet = allMet && met;
-        std::printf("%-62s %.3f  (target <= %.2f: %s)\n", r.what, ratio, r.target,
-                    met ? "met" : "NOT met");
+        std::printf("%-62s %.3f  (target <= %.2f%s: %s)\n", r.what, ratio, r.target,
+                    wall ? ", wall clock" : "", met ? "met" : "NOT met");
     }
     return allMet;
 }

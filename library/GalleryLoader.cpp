@@ -7,7 +7,10 @@
 #include <QRunnable>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace library {
 
@@ -18,6 +21,17 @@ namespace {
 constexpr int kThumbnailPriority = 2;
 constexpr int kListingPriority = 1;
 constexpr int kRestPriority = 0;
+
+// The gallery's workers give way to the window: on a busy machine the
+// thumbnails may come later, but clicks and painting do not wait for them.
+void yieldToTheWindow() {
+    thread_local bool done = false;
+    if (done)
+        return;
+    done = true;
+    const auto thread = id_t(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, std::min(19, ::getpriority(PRIO_PROCESS, thread) + 5));
+}
 
 // The same path with the same contents: its size, time and file.
 QString cacheKey(const QString& path, LibraryKind kind) {
@@ -119,6 +133,7 @@ void GalleryLoader::waitForDone() {
 }
 
 void GalleryLoader::startListing(std::shared_ptr<Listing> job) {
+    yieldToTheWindow();
     if (!current(job->channel, job->ticket))
         return;
     job->names = candidateNames(job->request.folder, job->request.kind);
@@ -127,6 +142,7 @@ void GalleryLoader::startListing(std::shared_ptr<Listing> job) {
 }
 
 void GalleryLoader::continueListing(const std::shared_ptr<Listing>& job) {
+    yieldToTheWindow();
     Listing& l = *job;
     while (l.next < l.names.size()) {
         if (!current(l.channel, l.ticket))
@@ -173,6 +189,7 @@ void GalleryLoader::makeThumbnails(int channel, const GalleryListing& listing) {
         const LibraryKind kind = listing.kind;
         pool_.start(
             [this, channel, ticket, slot, path, kind] {
+                yieldToTheWindow();
                 auto cancelled = [this, channel, ticket] { return !current(channel, ticket); };
                 if (cancelled())
                     return;
