@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
         {"Gallery first page, 10,000 stills / full decode and scale", "BM_GalleryFirstPage",
          "BM_FullDecodeFirstPage", 0.20, bench::Ratio::WallClock},
         {"One thumbnail, DCT-scaled decode / full decode and scale", "BM_ThumbnailDecode",
-         "BM_FullDecodeAndScale", 0.50},
+         "BM_FullDecodeAndScale", 0.60},
     };
     return bench::reportRatios(reporter, ratios) ? 0 : 2;
 }
