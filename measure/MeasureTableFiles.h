@@ -1,0 +1,67 @@
+#pragma once
+
+// The files of the measurement table, written beside a measurement picture
+// and read back with it:
+//  - ".txt": a line file (UTF-16LE, byte order mark, CR LF): the table font's
+//    character set number, the font's name, then one line per row with a tab
+//    after every cell;
+//  - ".xls" and ".xlsx": a workbook whose first sheet holds the character
+//    set in A1, the font name in A2 and the rows from row 3, column A on.
+// Every cell is written as text, so nothing in a cell is ever taken for a
+// formula. Reading decides the format by what the file holds, not by its
+// name, and accepts only what fits the table's limits.
+
+#include "measure/MeasureTable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace measure {
+
+// The output format choice, in the order the window lists it.
+enum class TableFormat { Text = 0, Xls = 1, Xlsx = 2 };
+inline constexpr int kTableFormatCount = 3;
+// ".txt", ".xls", ".xlsx"; an index outside the list counts as ".txt".
+QString tableFormatExtension(int formatIndex);
+
+// Largest file the readers take.
+inline constexpr qint64 kMaxTableFileBytes = 64 * 1024 * 1024;
+
+// Writes `content` to `path` in `format`, atomically (an existing file stays
+// as it was when the write fails). On failure `error` says why.
+bool writeTableFile(const QString& path, TableFormat format, const TableContent& content,
+                    QString* error = nullptr);
+// Reads a table file of any of the three formats.
+std::optional<TableContent> readTableFile(const QString& path, QString* error = nullptr);
+
+// --- the formats one by one (the readers take the file's bytes) ---
+QByteArray encodeTableText(const TableContent& content);
+std::optional<TableContent> decodeTableText(const QByteArray& bytes, QString* error = nullptr);
+QByteArray encodeXlsTable(const TableContent& content, QString* error = nullptr);
+std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* error = nullptr);
+QByteArray encodeXlsxTable(const TableContent& content, QString* error = nullptr);
+std::optional<TableContent> decodeXlsxTable(const QByteArray& bytes, QString* error = nullptr);
+
+// The sheet layout shared by both workbooks: A1 the character set, A2 the
+// font name, the rows from row 3 on.
+QList<QStringList> sheetRowsOf(const TableContent& content);
+// The reverse; fails unless A1 holds a character set number. At most
+// kMaxTableRows rows and kMaxTableColumns columns are accepted.
+std::optional<TableContent> contentOfSheetRows(const QList<QStringList>& sheet,
+                                               QString* error = nullptr);
+
+// --- the measurement files of a folder and the pictures beside them ---
+// The files of `folder` whose name ends exactly (case and all) in the
+// extension of `formatIndex`, sorted by name; full paths.
+QStringList listMeasureFiles(const QString& folder, int formatIndex);
+// The picture saved with a measurement file: its path with ".jpg" in place
+// of its extension when that file exists, else with ".bmp"; empty when
+// neither exists. Opening and loading prefer the JPEG.
+QString measurePictureToOpen(const QString& measureFile);
+// The same, preferring the BMP: the picture deleted with the table file.
+QString FindMeasureImageFile(const QString& measureFile);
+
+} // namespace measure
