@@ -74,6 +74,10 @@ constexpr const char* kKeys[] = {
     // The measurement table.
     "MI_Number", "MI_Type", "MI_Info", "MI_Value", "MI_Unit", "MI_SumTotal", "MI_ArithAvg",
     "MI_StdDev", "MI_MeasFiles", "MI_FilesPath",
+    // What the measurement table could not do.
+    "MeasureTableNotSaved_MsgBox", "MeasureTableNotLoaded_MsgBox",
+    "MeasurePictureNotLoaded_MsgBox", "MeasureFileNotTrashed_MsgBox",
+    "MeasureFileNotOpened_MsgBox",
     // This program's own: what could not be done, and the camera dialogs.
     "DataFolderFailed_MsgBox", "SettingsNotSaved_MsgBox", "NoUsbBandwidth_MsgBox",
     // What could not be saved, and why (SaveFailed_MsgBox: %1 the file, %2 the reason).
