@@ -7,6 +7,7 @@
 #include "app/parts/GalleryPart.h"
 #include "app/parts/LibraryPart.h"
 #include "app/parts/MeasurePart.h"
+#include "app/parts/MeasureTablePart.h"
 
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
@@ -34,7 +35,11 @@ app::TMainForm::PartList programParts() {
     auto camera = std::make_unique<app::CameraPart>();
     app::CameraPart* cameraPart = camera.get();
     parts.push_back(std::move(camera));
-    parts.push_back(std::make_unique<app::MeasurePart>());
+    auto measurePart = std::make_unique<app::MeasurePart>();
+    auto tablePart = std::make_unique<app::MeasureTablePart>();
+    measurePart->setTableSink(tablePart->sink());
+    parts.push_back(std::move(measurePart));
+    parts.push_back(std::move(tablePart));
     parts.push_back(
         std::make_unique<app::LibraryPart>([cameraPart] { return cameraPart->component(); }));
     parts.push_back(std::make_unique<app::GalleryPart>());

@@ -17,6 +17,7 @@
 #include "lang/Retranslate.h"
 #include "library/AboutKQDlg.h"
 #include "library/ImageViewForm.h"
+#include "measure/MeasInfoForm.h"
 #include "measure/SetRulerDlg.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -49,7 +50,8 @@ std::set<QString> tableKeys() {
         keys.insert(QLatin1String(k));
     for (const auto& table :
          {app::mainWindowTexts(), app::videoControlTexts(), measure::rulerDialogTexts(),
-          library::imageViewTexts(), library::aboutTexts(), app::galleryTexts()})
+          library::imageViewTexts(), library::aboutTexts(), app::galleryTexts(),
+          measure::measInfoFormTexts()})
         for (const lang::TextBinding& b : table)
             keys.insert(QLatin1String(b.key));
     for (const lang::LanguageInfo& l : lang::languageTable())
