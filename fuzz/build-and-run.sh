@@ -10,7 +10,15 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/fuzz"
 
-harnesses=(scale_file camera_frame settings_file stage_reply)
+harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xlsx table_xls)
+
+# The measurement table's model and its three file formats.
+table_sources="measure/MeasureTable.cpp measure/MeasureTableFiles.cpp measure/XlsReader.cpp
+    measure/XlsWriter.cpp measure/XlsxTable.cpp measure/Labels.cpp measure/Geometry.cpp
+    measure/ScaleUnits.cpp lang/LangTexts.cpp lang/Retranslate.cpp platform/AtomicFile.cpp
+    platform/DiagnosticLog.cpp platform/IniFile.cpp platform/LineFile.cpp platform/Paths.cpp
+    platform/TextCodec.cpp"
+table_packages="Qt6Core Qt6Gui xlsxwriter libzip pugixml freexl"
 
 # Sources of each harness, relative to the top folder.
 declare -A sources=(
@@ -24,6 +32,9 @@ declare -A sources=(
         platform/DataFile.cpp platform/FileError.cpp platform/IniFile.cpp
         platform/LineFile.cpp platform/TextCodec.cpp"
     [stage_reply]="fuzz/StageReplyFuzz.cpp stagectl/Protocol.cpp stagectl/PortTable.cpp"
+    [table_text]="fuzz/TableTextFuzz.cpp $table_sources"
+    [table_xlsx]="fuzz/TableXlsxFuzz.cpp $table_sources"
+    [table_xls]="fuzz/TableXlsFuzz.cpp $table_sources"
 )
 # pkg-config modules each links.
 declare -A packages=(
@@ -31,6 +42,20 @@ declare -A packages=(
     [camera_frame]="Qt6Core Qt6Gui libturbojpeg"
     [settings_file]="Qt6Core"
     [stage_reply]=""
+    [table_text]="$table_packages"
+    [table_xlsx]="$table_packages"
+    [table_xls]="$table_packages"
+)
+# Headers that need Qt's meta-object compiler.
+declare -A mocs=(
+    [table_text]="measure/MeasureTable.h"
+    [table_xlsx]="measure/MeasureTable.h"
+    [table_xls]="measure/MeasureTable.h"
+)
+# Seconds one input may take (the .xls reader waits up to 30 s for its
+# child process, twice per input).
+declare -A timeouts=(
+    [table_xls]=75
 )
 # Longest input libFuzzer makes.
 declare -A max_len=(
@@ -38,6 +63,9 @@ declare -A max_len=(
     [camera_frame]=262144
     [settings_file]=16384
     [stage_reply]=320
+    [table_text]=65536
+    [table_xlsx]=262144
+    [table_xls]=262144
 )
 
 # Seed writers, called with the empty corpus folder.
@@ -91,6 +119,29 @@ seed_stage_reply() {
     printf '\x04\x41/dev/ttyUSB0:/dev/ttyACM1::/tmp/pty' > "$1/seed_port_list"
 }
 
+# Tables as the program writes them, made by the table writers themselves.
+seed_table() {
+    local kind=$1 folder=$2
+    build_tool table_seeds fuzz/TableSeeds.cpp
+    "$out/table_seeds" "$folder" "$kind"
+}
+seed_table_text() { seed_table txt "$1"; }
+seed_table_xlsx() { seed_table xlsx "$1"; }
+# Among them a workbook whose long string runs over three records: valid,
+# and libfreexl 1.0.6 crashes on it (in the reader's child process).
+seed_table_xls() { seed_table xls "$1"; }
+
+# A plain program (no fuzzer) from the table sources, for the seeds.
+build_tool() {
+    local name=$1 main=$2 src=()
+    for f in $table_sources; do src+=("$top/$f"); done
+    /usr/lib/qt6/libexec/moc "$top/measure/MeasureTable.h" -o "$out/moc_tool_MeasureTable.cpp"
+    # shellcheck disable=SC2086
+    clang++ -std=c++20 -O1 -fPIC -I"$top" $(pkg-config --cflags $table_packages) "$top/$main" \
+        "${src[@]}" "$out/moc_tool_MeasureTable.cpp" $(pkg-config --libs $table_packages) \
+        -o "$out/$name"
+}
+
 build() {
     local name=$1 flags="" libs="" src=()
     if [ -n "${packages[$name]}" ]; then
@@ -100,6 +151,10 @@ build() {
         libs=$(pkg-config --libs ${packages[$name]})
     fi
     for f in ${sources[$name]}; do src+=("$top/$f"); done
+    for h in ${mocs[$name]:-}; do
+        /usr/lib/qt6/libexec/moc "$top/$h" -o "$out/moc_${name}_$(basename "$h" .h).cpp"
+        src+=("$out/moc_${name}_$(basename "$h" .h).cpp")
+    done
     # shellcheck disable=SC2086
     clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
         -fno-sanitize-recover=undefined -I"$top" $flags "${src[@]}" $libs -o "$out/${name}_fuzz"
@@ -116,7 +171,8 @@ run() {
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
-        "./${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
+        "./${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \
+            -timeout="${timeouts[$name]:-10}" \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/$name-" "$corpus"
     )
 }

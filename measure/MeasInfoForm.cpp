@@ -497,7 +497,14 @@ void TMeasInfoForm::ListMeasureFiles(const QString& folder) {
         item->setText(1, file);
         item->setData(0, kPathRole, file);
         item->setToolTip(0, file);
+        item->setToolTip(1, file);
     }
+    // The names matter most: their column takes what they need, within reason.
+    const int half = std::max(40, (MI_FileListTable->viewport()->width() - 4) / 2);
+    MI_FileListTable->resizeColumnToContents(0);
+    MI_FileListTable->setColumnWidth(
+        0, std::clamp(MI_FileListTable->columnWidth(0) + 4, half,
+                      std::max(half, MI_FileListTable->viewport()->width() - 40)));
 }
 
 QStringList TMeasInfoForm::listedFiles() const {

@@ -1,0 +1,26 @@
+// libFuzzer harness for the measurement table's .xlsx reader (libzip and
+// pugixml): any bytes are read as a workbook; a table the reader takes goes
+// through the table window's model, and written back with libxlsxwriter it
+// must read back the same.
+#include "TableFuzzCommon.h"
+
+#include "platform/DiagnosticLog.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto content = measure::decodeXlsxTable(bytes);
+    if (content) {
+        fuzzing::exerciseTable(*content, size);
+        const QByteArray written = measure::encodeXlsxTable(*content);
+        fuzzing::check(!written.isEmpty());
+        const auto again = measure::decodeXlsxTable(written);
+        fuzzing::check(again.has_value());
+        fuzzing::check(again->charset == content->charset);
+        fuzzing::check(again->fontName == content->fontName);
+        fuzzing::check(fuzzing::trimmed(again->rows) == fuzzing::trimmed(content->rows));
+    }
+    platform::DiagnosticLog::clear();
+    return 0;
+}
