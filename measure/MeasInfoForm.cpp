@@ -101,8 +101,6 @@ TMeasInfoForm::TMeasInfoForm(MeasureTable& table, QWidget* parent)
     setModal(false);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    const lang::LanguageFont font = lang::currentFont();
-    charset_ = font.charsetValid ? std::clamp(font.charset, 0, 255) : 0;
     buildControls();
     bindTable();
     MeasureInfoDlg_InfoSet();
@@ -270,6 +268,11 @@ void TMeasInfoForm::bindTable() {
 }
 
 void TMeasInfoForm::MeasureInfoDlg_InfoSet() {
+    // The table's font is the language's; its character set goes into the
+    // files.
+    const lang::LanguageFont font = lang::currentFont();
+    if (font.charsetValid)
+        charset_ = std::clamp(font.charset, 0, 255);
     const QStringList missing = lang::Retranslate(*this, kTexts);
     for (const QString& name : missing)
         platform::DiagnosticLog::append(QStringLiteral("Language pass: no control %1").arg(name));
@@ -393,7 +396,6 @@ bool TMeasInfoForm::SaveMeasureInfo(const QString& pathWithoutExtension) {
             MeasureInfoDlg_InfoSet();
             break;
         }
-    table_.setLastFileAction(FileAction::Saved);
     const int format = formatIndex();
     const QString path = pathWithoutExtension + tableFormatExtension(format);
     TableContent content;
@@ -405,8 +407,9 @@ bool TMeasInfoForm::SaveMeasureInfo(const QString& pathWithoutExtension) {
         platform::DiagnosticLog::append(error);
         showError("MeasureTableNotSaved_MsgBox", "The measurement table could not be saved.",
                   error);
-        return false;
+        return false; // the drawing and its rows stay until they are saved
     }
+    table_.setLastFileAction(FileAction::Saved);
     ListMeasureFiles(QFileInfo(path).path());
     return true;
 }
@@ -470,12 +473,12 @@ void TMeasInfoForm::showPictureOf(const QString& measureFile) {
 bool TMeasInfoForm::OpenMeasureInfo(const QString& path) {
     if (path.isEmpty())
         return false;
-    table_.setLastFileAction(FileAction::Opened);
     if (!platform::openLocalPath(path)) {
         showError("MeasureFileNotOpened_MsgBox",
                   "The desktop has no program that could open the file.", path);
         return false;
     }
+    table_.setLastFileAction(FileAction::Opened);
     const QString picture = measurePictureToOpen(path);
     if (!picture.isEmpty() && !platform::openLocalPath(picture))
         showError("MeasureFileNotOpened_MsgBox",

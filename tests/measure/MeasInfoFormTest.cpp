@@ -227,6 +227,8 @@ TEST_F(MeasInfoFormTest, AFailedSaveIsReportedNeverAsSuccess) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The measurement table could not be saved."));
     EXPECT_TRUE(messages[0].contains("missing/folder/Jpg_1.txt"));
+    // Nothing was saved: the next press on the video keeps the drawing.
+    EXPECT_FALSE(table.ConsumePendingClear());
 }
 
 TEST_F(MeasInfoFormTest, LoadingRestoresTheRowsAndShowsThePicture) {
