@@ -11,8 +11,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+extern "C" void __sanitizer_set_report_fd(void* fd);
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace {
+
+// The reader's child is a copy of this process, sanitizers and fuzzer
+// included: when libfreexl trips a sanitizer there, the child must die
+// quietly (no report, no crash input written by the fuzzer's handler), and
+// the parent counts it.
+int devNull = -1;
+void dieQuietly() {
+    ::_exit(86);
+}
+void quietChild() {
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(devNull)));
+    __sanitizer_set_death_callback(dieQuietly);
+}
 
 size_t readerDied = 0;
 size_t accepted = 0;
@@ -25,7 +44,10 @@ void report() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = [] { return std::atexit(report) == 0; }();
+    static const bool registered = [] {
+        devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        return std::atexit(report) == 0 && ::pthread_atfork(nullptr, nullptr, quietChild) == 0;
+    }();
     (void)registered;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString error;

@@ -52,6 +52,13 @@ declare -A mocs=(
     [table_xlsx]="measure/MeasureTable.h"
     [table_xls]="measure/MeasureTable.h"
 )
+# Sanitizer options beyond the common ones. The .xls reader's children die
+# on many inputs (inside libfreexl, by design out of the harness's way);
+# symbolizing each of their reports would take most of the run, so that
+# harness reports without symbols (replay an input with symbolize=1).
+declare -A asan_extra=(
+    [table_xls]=":symbolize=0"
+)
 # Seconds one input may take (the .xls reader waits up to 30 s for its
 # child process, twice per input).
 declare -A timeouts=(
@@ -168,7 +175,7 @@ run() {
     fi
     (
         cd "$out"
-        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${asan_extra[$name]:-}"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
         "./${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \

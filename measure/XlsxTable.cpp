@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +31,34 @@ constexpr zip_uint64_t kMaxPartBytes = 256 * 1024 * 1024;
 } // namespace
 
 // ---- writing ----
+
+namespace {
+
+// "_x0041_" in a cell would read back as "A": the format escapes such a
+// text's underscore as "_x005F_" (libxlsxwriter leaves that to us).
+bool looksLikeEscape(const QString& text, qsizetype at) {
+    if (at + 6 >= text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i)
+        if (!isxdigit(text[i].toLatin1()) || text[i].unicode() > 0x7F)
+            return false;
+    return true;
+}
+
+QString escapeLikeTexts(const QString& text) {
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (looksLikeEscape(text, i))
+            out += QLatin1String("_x005F");
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
 
 QByteArray encodeXlsxTable(const TableContent& content, QString* error) {
     // libxlsxwriter writes to a named file; it is made in a private folder
@@ -58,7 +87,7 @@ QByteArray encodeXlsxTable(const TableContent& content, QString* error) {
             if (rows[r][c].isEmpty())
                 continue;
             // Always a string cell: "=1+1" stays the text "=1+1".
-            const QByteArray text = rows[r][c].left(kMaxCellLength).toUtf8();
+            const QByteArray text = escapeLikeTexts(rows[r][c].left(kMaxCellLength)).toUtf8();
             failed = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(),
                                             nullptr);
         }
@@ -185,8 +214,10 @@ QString unescapeXString(const QString& text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            bool ok = false;
-            const uint code = text.mid(i + 2, 4).toUInt(&ok, 16);
+            bool ok = true;
+            for (qsizetype h = i + 2; h < i + 6; ++h)
+                ok = ok && text[h].unicode() < 0x80 && isxdigit(text[h].toLatin1());
+            const uint code = ok ? text.mid(i + 2, 4).toUInt(nullptr, 16) : 0;
             if (ok) {
                 out += QChar(char16_t(code));
                 i += 6;

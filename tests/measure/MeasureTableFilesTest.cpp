@@ -291,6 +291,18 @@ TEST_F(TableFilesTest, XlsxRoundTrip) {
     EXPECT_EQ(back->rows, trimmed(t.rows));
 }
 
+// Texts that look like the format's own escapes, control characters and
+// blanks come back as they were written.
+TEST_F(TableFilesTest, XlsxKeepsTextsThatLookLikeEscapes) {
+    TableContent t;
+    t.rows = {kHeader,
+              {"_x0041_", "a_x000D_b", "_x005F_x0041_", "tab\there", " "},
+              {QString(QChar(1)) + "ctl", "line\nbreak", "<&>\"'", "_x00", "x_"}};
+    const auto back = measure::decodeXlsxTable(measure::encodeXlsxTable(t));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rows, t.rows);
+}
+
 QByteArray unzipPart(const QString& archive, const char* part) {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, QLatin1String(part)});
