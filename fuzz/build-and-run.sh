@@ -15,9 +15,10 @@ harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xl
 # The measurement table's model and its three file formats.
 table_sources="measure/MeasureTable.cpp measure/MeasureTableFiles.cpp measure/XlsReader.cpp
     measure/XlsWriter.cpp measure/XlsxTable.cpp measure/Labels.cpp measure/Geometry.cpp
-    measure/ScaleUnits.cpp lang/LangTexts.cpp lang/Retranslate.cpp platform/AtomicFile.cpp
-    platform/DiagnosticLog.cpp platform/IniFile.cpp platform/LineFile.cpp platform/Paths.cpp
-    platform/TextCodec.cpp"
+    measure/ScaleUnits.cpp lang/LangTexts.cpp lang/Retranslate.cpp lang/SaveFailureNotice.cpp
+    platform/AtomicFile.cpp platform/DataFile.cpp platform/DiagnosticLog.cpp
+    platform/FileError.cpp platform/IniFile.cpp platform/LineFile.cpp platform/MessageBox.cpp
+    platform/Paths.cpp platform/TextCodec.cpp"
 table_packages="Qt6Core Qt6Gui xlsxwriter libzip pugixml freexl"
 
 # Sources of each harness, relative to the top folder.

@@ -402,13 +402,13 @@ bool TMeasInfoForm::SaveMeasureInfo(const QString& pathWithoutExtension) {
     content.charset = charset_;
     content.fontName = MI_MeasTable->font().family();
     content.rows = table_.rowsForFile();
-    QString error;
+    platform::FileError error;
     if (!writeTableFile(path, TableFormat(format), content, &error)) {
-        platform::DiagnosticLog::append(error);
-        showError("MeasureTableNotSaved_MsgBox", "The measurement table could not be saved.",
-                  error);
+        // Asked for by the user's save: always shown.
+        saveNotice_.failed(error, true);
         return false; // the drawing and its rows stay until they are saved
     }
+    saveNotice_.succeeded();
     table_.setLastFileAction(FileAction::Saved);
     ListMeasureFiles(QFileInfo(path).path());
     return true;

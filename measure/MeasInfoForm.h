@@ -11,6 +11,7 @@
 #include "measure/MeasureTableSink.h"
 
 #include "lang/Retranslate.h"
+#include "lang/SaveFailureNotice.h"
 
 #include <QDialog>
 #include <QImage>
@@ -155,6 +156,7 @@ private:
     int appliedFormat_ = 0;
     int charset_ = 0;
     bool syncingSelection_ = false;
+    lang::SaveFailureNotice saveNotice_{"MeasureTableNotSaved_MsgBox"};
 };
 
 // The window's text table, for the language pass and its tests.

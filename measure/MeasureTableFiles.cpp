@@ -2,7 +2,10 @@
 
 #include "measure/XlsWriter.h"
 
+#include "lang/SaveFailureNotice.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataFile.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/LineFile.h"
 #include "platform/TextCodec.h"
 
@@ -11,10 +14,6 @@
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace measure {
 
@@ -65,52 +64,6 @@ QString decodeAnyUtf(const QByteArray& bytes) {
         return decoder.decode(QByteArrayView(bytes.constData() + 2, evenSize));
     }
     return platform::decodeText(bytes);
-}
-
-// Reads a whole regular file of at most kMaxTableFileBytes. Opening does not
-// wait on a pipe, and what was opened is checked, not only the name.
-std::optional<QByteArray> readRegularFile(const QString& path, QString* error) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        failWith(error, QStringLiteral("Unable to read %1: %2")
-                            .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<QByteArray> result;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        failWith(error, QStringLiteral("Unable to read %1: not a regular file").arg(path));
-    } else if (st.st_size > kMaxTableFileBytes) {
-        failWith(
-            error,
-            QStringLiteral("Unable to read %1: larger than a measurement table can be").arg(path));
-    } else {
-        QByteArray data;
-        data.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        bool failed = false;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                failWith(error, QStringLiteral("Unable to read %1: %2")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break; // the file became shorter while reading
-            got += n;
-        }
-        if (!failed) {
-            data.truncate(got);
-            result = data;
-        }
-    }
-    ::close(fd);
-    return result;
 }
 
 } // namespace
@@ -227,7 +180,7 @@ QByteArray encodeXlsTable(const TableContent& content, QString* error) {
 // ---- files ----
 
 bool writeTableFile(const QString& path, TableFormat format, const TableContent& content,
-                    QString* error) {
+                    platform::FileError* error) {
     QByteArray bytes;
     QString why;
     switch (format) {
@@ -241,26 +194,39 @@ bool writeTableFile(const QString& path, TableFormat format, const TableContent&
         bytes = encodeXlsxTable(content, &why);
         break;
     }
-    if (bytes.isEmpty())
-        return failWith(error, QStringLiteral("Unable to write to %1: %2").arg(path, why));
+    if (bytes.isEmpty()) {
+        // Only a table an .xls sheet cannot hold, or a workbook that could
+        // not be put together in the temporary folder, ends here.
+        platform::DiagnosticLog::append(QStringLiteral("Table for %1: %2").arg(path, why));
+        if (error)
+            *error = format == TableFormat::Xls
+                         ? platform::fileProblem(path, platform::FileProblem::TooBig, true)
+                         : platform::systemError(path, EIO, true);
+        return false;
+    }
     return platform::writeFileAtomically(path, bytes, error);
 }
 
 std::optional<TableContent> readTableFile(const QString& path, QString* error) {
-    const std::optional<QByteArray> bytes = readRegularFile(path, error);
-    if (!bytes)
+    const platform::DataFileRead read = platform::readDataFile(path, kMaxTableFileBytes);
+    if (read.status != platform::ReadStatus::Ok) {
+        const platform::FileError problem = read.status == platform::ReadStatus::Missing
+                                                ? platform::systemError(path, ENOENT, false)
+                                                : read.error;
+        failWith(error, QStringLiteral("%1: %2").arg(path, lang::fileErrorReason(problem)));
         return std::nullopt;
+    }
     QString why;
     std::optional<TableContent> content;
     // The content decides the reader, whatever the name says.
-    if (bytes->startsWith(QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
-        content = decodeXlsTable(*bytes, &why);
-    else if (bytes->startsWith(QByteArrayView("PK\x03\x04", 4)))
-        content = decodeXlsxTable(*bytes, &why);
+    if (read.bytes.startsWith(QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        content = decodeXlsTable(read.bytes, &why);
+    else if (read.bytes.startsWith(QByteArrayView("PK\x03\x04", 4)))
+        content = decodeXlsxTable(read.bytes, &why);
     else
-        content = decodeTableText(*bytes, &why);
+        content = decodeTableText(read.bytes, &why);
     if (!content)
-        failWith(error, QStringLiteral("Unable to read %1: %2").arg(path, why));
+        failWith(error, QStringLiteral("%1: %2").arg(path, why));
     return content;
 }
 

@@ -13,6 +13,8 @@
 
 #include "measure/MeasureTable.h"
 
+#include "platform/FileError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -31,10 +33,14 @@ QString tableFormatExtension(int formatIndex);
 inline constexpr qint64 kMaxTableFileBytes = 64 * 1024 * 1024;
 
 // Writes `content` to `path` in `format`, atomically (an existing file stays
-// as it was when the write fails). On failure `error` says why.
+// as it was when the write fails). On failure `error` holds the file and
+// the reason (a table too large for the format is FileProblem::TooBig).
 bool writeTableFile(const QString& path, TableFormat format, const TableContent& content,
-                    QString* error = nullptr);
-// Reads a table file of any of the three formats.
+                    platform::FileError* error = nullptr);
+// Reads a table file of any of the three formats. Only a regular file is
+// read, and none larger than kMaxTableFileBytes. On failure `error` says
+// which file and why, in the user's language where the system gives the
+// reason.
 std::optional<TableContent> readTableFile(const QString& path, QString* error = nullptr);
 
 // --- the formats one by one (the readers take the file's bytes) ---

@@ -84,7 +84,10 @@ void MeasureTablePart::attach(Workbench& bench) {
     });
     // A picture loaded with its table replaces the view's picture; an
     // unsaved one is offered for saving first, as opening a file does.
-    window_->setPictureShower([this, &state](const QImage& picture, const QString& path) {
+    // Then the image viewer shows it too, as opening a picture does.
+    QAction* viewerItem = bench.command("ImageViewer_Tool");
+    window_->setPictureShower([this, &state, viewerItem](const QImage& picture,
+                                                         const QString& path) {
         if (state.viewUnsaved()) {
             const platform::MsgResult answer =
                 bench_->showMessage("WhetherSaveImage_MsgBox", "AttentionTitle_MsgBox",
@@ -93,6 +96,8 @@ void MeasureTablePart::attach(Workbench& bench) {
                 return false; // the save failed: keep the unsaved picture
         }
         state.setLoadedView(picture, path);
+        if (viewerItem->isEnabled())
+            viewerItem->trigger();
         return true;
     });
 

@@ -8,8 +8,10 @@
 #include "app/MainForm.h"
 #include "app/ProgramState.h"
 #include "app/Workbench.h"
+#include "app/parts/LibraryPart.h"
 #include "app/parts/MeasurePart.h"
 #include "app/parts/MeasureTablePart.h"
+#include "library/ImageViewForm.h"
 #include "measure/MeasInfoForm.h"
 #include "measure/MeasureTableFiles.h"
 #include "platform/Clock.h"
@@ -36,8 +38,8 @@ struct MeasureTablePartTest : ::testing::Test {
         form.reset();
     }
 
-    // The two parts as programParts() makes them; rows may arrive through
-    // the sink before the window exists.
+    // The parts as programParts() makes them (without a camera); rows may
+    // arrive through the sink before the window exists.
     void start(const QByteArray& settings = {}) {
         if (!settings.isEmpty())
             user.writeSettings(settings);
@@ -50,6 +52,7 @@ struct MeasureTablePartTest : ::testing::Test {
         sinkBeforeAttach = tablePart->sink();
         parts.push_back(std::move(measureOwned));
         parts.push_back(std::move(tableOwned));
+        parts.push_back(std::make_unique<app::LibraryPart>());
         form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
         form->FormCreate();
     }
@@ -132,6 +135,11 @@ TEST_F(MeasureTablePartTest, ALoadedTablesPictureBecomesTheViewPicture) {
     EXPECT_EQ(state->viewImage().size(), QSize(40, 30));
     EXPECT_EQ(state->viewFile(), base + ".jpg");
     EXPECT_FALSE(state->viewUnsaved());
+    // And the image viewer shows it, as opening a picture does.
+    const auto* viewer = form->findChild<library::TImageViewForm*>("ImageViewForm");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->shownPicture().size(), QSize(40, 30));
     EXPECT_EQ(tablePart->table().cell(measure::ColValue, 1), "1.000");
 }
 

@@ -58,8 +58,9 @@ QString writeSample(const QTemporaryDir& dir, TableFormat format, const TableCon
                     const char* name = "table") {
     const QString path =
         dir.filePath(QLatin1String(name) + measure::tableFormatExtension(int(format)));
-    QString error;
-    EXPECT_TRUE(measure::writeTableFile(path, format, table, &error)) << error.toStdString();
+    platform::FileError error;
+    EXPECT_TRUE(measure::writeTableFile(path, format, table, &error))
+        << error.message().toStdString();
     return path;
 }
 
@@ -480,7 +481,7 @@ TEST_F(TableFilesTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QString error;
     EXPECT_FALSE(measure::readTableFile(fifo, &error)); // would block on open or read
-    EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Not a regular file")) << error.toStdString();
     EXPECT_FALSE(measure::readTableFile(dir.path(), &error));
     EXPECT_FALSE(measure::readTableFile(dir.filePath("missing.txt"), &error));
 
@@ -489,7 +490,7 @@ TEST_F(TableFilesTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     ASSERT_TRUE(big.resize(measure::kMaxTableFileBytes + 1));
     big.close();
     EXPECT_FALSE(measure::readTableFile(big.fileName(), &error));
-    EXPECT_TRUE(error.contains("larger")) << error.toStdString();
+    EXPECT_TRUE(error.contains("Too large")) << error.toStdString();
 }
 
 TEST_F(TableFilesTest, DamagedWorkbooksAreRefusedWithAReason) {
@@ -545,9 +546,11 @@ TEST_F(TableFilesTest, AWriteOnAFullDiskLeavesTheOldFileAndSaysWhy) {
     for (TableFormat format : {TableFormat::Text, TableFormat::Xls, TableFormat::Xlsx}) {
         SCOPED_TRACE(int(format));
         const QString path = disk + "/table" + measure::tableFormatExtension(int(format));
-        QString error;
+        platform::FileError error;
         EXPECT_FALSE(measure::writeTableFile(path, format, large, &error));
-        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_EQ(error.path, path);
+        EXPECT_EQ(error.problem, platform::FileProblem::System);
+        EXPECT_EQ(error.code, ENOSPC) << error.message().toStdString();
         const auto kept = measure::readTableFile(path);
         ASSERT_TRUE(kept);
         EXPECT_EQ(trimmed(kept->rows), trimmed(small.rows));
