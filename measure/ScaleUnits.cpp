@@ -18,11 +18,15 @@ constexpr float kMmPerMil = 0.0254f;
 constexpr float kMmPerMicro = 0.001f;
 constexpr float kInchPerMil = 0.001f;
 
+// The scale file keeps every scale as hundredths of a millimetre, at most
+// 16500 (165 mm). The other units accept no more than that holds, so a scale
+// entered or calibrated in any unit reads back as it was: 6.4960 in.,
+// 165000 um and 6496 mil are the same 165 mm.
 const UnitStep kSteps[kUnitCount] = {
     {0.01L, 16500, "%0.2f", " mm"},
     {0.0001L, 64960, "%0.4f", " in."},
-    {1.0L, 16500000, "%0.0f", " um"},
-    {1.0L, 649605, "%0.0f", " mil"},
+    {1.0L, 165000, "%0.0f", " um"},
+    {1.0L, 6496, "%0.0f", " mil"},
 };
 
 // Steps per unit length, the inverse of the step, exact.

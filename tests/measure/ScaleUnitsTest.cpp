@@ -87,10 +87,36 @@ TEST(ScaleConversion, CurrentFollowsTheUnit) {
 TEST(ScaleSteps, EntryIsClampedToTheUnitRange) {
     EXPECT_EQ(clampStepCount(Millimetre, 20000), 16500);
     EXPECT_EQ(clampStepCount(Inch, -5), 0);
-    EXPECT_EQ(clampStepCount(Micrometre, 1e30L), 16500000);
+    EXPECT_EQ(clampStepCount(Micrometre, 1e30L), 165000);
     EXPECT_EQ(clampStepCount(Mil, std::numeric_limits<long double>::quiet_NaN()), 0);
-    EXPECT_EQ(clampStepCount(Mil, std::numeric_limits<long double>::infinity()), 649605);
+    EXPECT_EQ(clampStepCount(Mil, std::numeric_limits<long double>::infinity()), 6496);
     EXPECT_EQ(clampStepCount(99, 17000), 16500); // unknown unit reads as mm
+}
+
+// The scale file keeps hundredths of a millimetre. Every count an edit
+// accepts, in any unit, must come back from those, or a scale reloads as
+// another one (100000 x 75000 mil once came back as a square 6496 x 6496).
+TEST(ScaleSteps, EveryAcceptedCountSurvivesTheMillimetreCountsOfTheFile) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        const int32_t max = unitStep(unit).maxCount;
+        for (const int32_t h : {max, max * 3 / 4, max / 7, int32_t(1)}) {
+            SCOPED_TRACE(::testing::Message() << "unit " << unit << " count " << h);
+            ScaleState entered;
+            entered.Unit = static_cast<int16_t>(unit);
+            entered.setSteps(unit, h, h * 3 / 4);
+            convertFromSteps(entered, unit);
+            ScaleState reloaded;
+            reloaded.Unit = entered.Unit;
+            reloaded.MmStepsH = entered.MmStepsH;
+            reloaded.MmStepsV = entered.MmStepsV;
+            convertFromSteps(reloaded, Millimetre);
+            // Half a hundredth of a millimetre of slack, in the unit's steps.
+            const int slack[kUnitCount] = {0, 3, 6, 1};
+            EXPECT_NEAR(reloaded.stepsH(unit), h, slack[unit]);
+            EXPECT_NEAR(reloaded.stepsV(unit), h * 3 / 4, slack[unit]);
+            EXPECT_LE(entered.MmStepsH, unitStep(Millimetre).maxCount);
+        }
+    }
 }
 
 TEST(ScaleSteps, LengthTexts) {
@@ -157,8 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         CalibrationCase{"mil", Mil, 10, 64, 640, 480, 100, 75, false},
         // 100 mm over 300 px would be 213.33 mm: both axes scaled to the limit.
         CalibrationCase{"over the mm limit", Millimetre, 100, 300, 640, 480, 16500, 12375, true},
-        // Would overflow a 32-bit count in micrometres.
-        CalibrationCase{"huge um", Micrometre, 16500000, 1, 2592, 1944, 16500000, 12375000, true}),
+        // Far past what the file holds: both axes stop at 165 mm, in proportion.
+        CalibrationCase{"huge um", Micrometre, 16500000, 1, 2592, 1944, 165000, 123750, true},
+        CalibrationCase{"huge mil", Mil, 100000, 2, 640, 480, 6496, 4872, true}),
     KQ_NAMED_CASES);
 
 TEST(Calibration, ShortLinesNoLongerRaiseAClampedScale) {
