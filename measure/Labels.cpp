@@ -180,8 +180,12 @@ QFont labelFont() {
 }
 
 namespace {
+// Fonts need a QGuiApplication; under a plain QCoreApplication (a headless
+// command, an engine test) labels are placed with fixed metrics and not
+// written. QGuiApplication::instance() is QCoreApplication's and so is not
+// null there: the type of the instance is what tells.
 bool haveGui() {
-    return QGuiApplication::instance() != nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 } // namespace
 
