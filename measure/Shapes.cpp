@@ -184,14 +184,14 @@ public:
     }
     int selectedItem(const LabelOptions& o) const override { return o.LineItem; }
 
-    std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f,
-                                     const LabelOptions& o) const override {
+    std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f, const LabelOptions& o,
+                                     const ShapeData& placed) const override {
         if (!multi_)
-            return ShapeModel::labels(s, f, o);
+            return ShapeModel::labels(s, f, o, placed);
         const auto groups = valueGroups(s, f);
         if (groups.empty())
             return {};
-        const FPoint* v = nodes(s, true);
+        const FPoint* v = nodes(placed, true);
         const int w = labelReferenceWidth(), th = labelTextHeight();
         const bool none = selectedItem(o) == 0;
         std::vector<LabelRequest> out;
@@ -266,7 +266,7 @@ public:
         const auto c = centre(s);
         if (!c)
             return {};
-        const ld r = scaled(*c, s.P1, f);
+        const float r = scaled(*c, s.P1, f);
         return {{{MeasureItem::Circumference, r * kTwoPi}},
                 {{MeasureItem::Area, r * r * kPi}},
                 {{MeasureItem::Radius, r}},
@@ -318,32 +318,34 @@ public:
         else if (click == 3)
             s.P3 = p;
     }
-    static bool angleAt(const ShapeData& s, ld* theta) {
+    static bool angleAt(const ShapeData& s, float* theta) {
         bool valid = false;
         const float t = VectorCosine(s.P3.x, s.P3.y, s.P2.x, s.P2.y, s.P1.x, s.P1.y, s.P3.x, s.P3.y,
                                      false, &valid);
         if (!valid)
             return false;
-        *theta = SideOfChord(s.P1, s.P2, s.P3) ? kTwoPi - t : t;
+        *theta = SideOfChord(s.P1, s.P2, s.P3) ? static_cast<float>(kTwoPi - t) : t;
         return true;
     }
     std::vector<std::vector<MeasuredValue>> valueGroups(const ShapeData& s,
                                                         ScaleFactors f) const override {
-        ld theta = 0;
+        float theta = 0;
         if (sameWholePixel(s.P1, s.P2) || !angleAt(s, &theta))
             return {};
-        const ld r = scaled(s.P3, s.P2, f);
-        const ld l = r * theta;
-        const ld deg = theta * kDegPerRadArc;
+        const float r = scaled(s.P3, s.P2, f);
+        const float l = static_cast<float>(static_cast<ld>(r) * theta);
+        const float deg = static_cast<float>(theta * kDegPerRadArc);
         if (!arch_)
             return {{{MeasureItem::ArcLength, l}},
-                    {{MeasureItem::Perimeter, 2 * r + l}},
-                    {{MeasureItem::Area, r * l / 2}},
+                    {{MeasureItem::Perimeter, 2.0L * r + l}},
+                    {{MeasureItem::Area, static_cast<ld>(r) * l / 2}},
                     {{MeasureItem::Radius, r}},
                     {{MeasureItem::Angle, deg}}};
-        const ld chord = 2 * r * std::sin(theta / 2);
-        return {{{MeasureItem::Perimeter, l + chord}},
-                {{MeasureItem::Area, l * r / 2 - r * r * std::sin(theta) / 2}},
+        const float chord = static_cast<float>(2.0L * r * std::sin(static_cast<ld>(theta) / 2));
+        return {{{MeasureItem::Perimeter, static_cast<ld>(l) + chord}},
+                {{MeasureItem::Area,
+                  static_cast<ld>(l) * r / 2 -
+                      static_cast<ld>(r) * r * std::sin(static_cast<ld>(theta)) / 2}},
                 {{MeasureItem::ArcLength, l}},
                 {{MeasureItem::ChordLength, chord}},
                 {{MeasureItem::Radius, r}},
@@ -352,9 +354,9 @@ public:
     int selectedItem(const LabelOptions& o) const override {
         return arch_ ? o.ArchItem : o.ArcItem;
     }
-    std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f,
-                                     const LabelOptions& o) const override {
-        auto out = ShapeModel::labels(s, f, o);
+    std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f, const LabelOptions& o,
+                                     const ShapeData& placed) const override {
+        auto out = ShapeModel::labels(s, f, o, placed);
         for (LabelRequest& r : out)
             r.angle = r.value.item == MeasureItem::Angle;
         return out;
@@ -412,12 +414,14 @@ public:
         if (sameWholePixel(s.P1, s.P2) || (g == 0 && h == 0))
             return {};
         const ld a = std::fabs(g) / 2, b = std::fabs(h) / 2;
-        const ld sh = std::min(a, b), lo = std::max(a, b);
-        const ld c = kPi * (3 * (sh + lo) - std::sqrt((3 * sh + lo) * (sh + 3 * lo)));
+        const float sh = static_cast<float>(std::min(a, b));
+        const float lo = static_cast<float>(std::max(a, b));
+        const ld sx = sh, lx = lo;
+        const ld c = kPi * (3 * (sx + lx) - std::sqrt((3 * sx + lx) * (sx + 3 * lx)));
         return {{{MeasureItem::Circumference, c}},
-                {{MeasureItem::Area, kPi * sh * lo}},
+                {{MeasureItem::Area, kPi * sx * lx}},
                 {{MeasureItem::ShortRadius, sh}, {MeasureItem::LongRadius, lo}},
-                {{MeasureItem::ShortDiameter, 2 * sh}, {MeasureItem::LongDiameter, 2 * lo}}};
+                {{MeasureItem::ShortDiameter, 2 * sx}, {MeasureItem::LongDiameter, 2 * lx}}};
     }
     int selectedItem(const LabelOptions& o) const override { return o.EllipseItem; }
     void draw(QPainter& p, const ShapeData& s, int item, bool preview) const override {
@@ -449,8 +453,9 @@ public:
                                                         ScaleFactors f) const override {
         if (sameWholePixel(s.P1, s.P2))
             return {};
-        const ld side = static_cast<ld>(scaled(s.P1, s.P2, f)) * kHalfSqrt2;
-        return {{{MeasureItem::Perimeter, 4 * side}}, {{MeasureItem::Area, side * side}}};
+        const float side = static_cast<float>(static_cast<ld>(scaled(s.P1, s.P2, f)) * kHalfSqrt2);
+        const ld sd = side;
+        return {{{MeasureItem::Perimeter, 4 * sd}}, {{MeasureItem::Area, sd * sd}}};
     }
     int selectedItem(const LabelOptions& o) const override { return o.PolygonItem; }
     void draw(QPainter& p, const ShapeData& s, int, bool preview) const override {
@@ -479,7 +484,7 @@ public:
         const ld h = std::fabs(static_cast<ld>(s.P2.y) - s.P1.y);
         if (std::trunc(w) == 0 && std::trunc(h) == 0)
             return {};
-        const ld W = w * f.sx, H = h * f.sy;
+        const ld W = static_cast<float>(w * f.sx), H = static_cast<float>(h * f.sy);
         return {{{MeasureItem::Perimeter, 2 * W + 2 * H}}, {{MeasureItem::Area, W * H}}};
     }
     int selectedItem(const LabelOptions& o) const override { return o.PolygonItem; }
@@ -649,6 +654,25 @@ void EndTicks(QPainter& p, FPoint a, FPoint b, long double k) {
     p.drawLine(qp(b) - n, qp(b) + n);
 }
 
+ShapeData mapShapePoints(const ShapeData& s, float kx, float ky) {
+    if (kx == 1.0f && ky == 1.0f)
+        return s;
+    auto map = [kx, ky](FPoint& p) {
+        p = {static_cast<float>(static_cast<ld>(p.x) * kx),
+             static_cast<float>(static_cast<ld>(p.y) * ky)};
+    };
+    ShapeData out = s;
+    for (FPoint* p : {&out.P1, &out.P2, &out.PX, &out.P3})
+        map(*p);
+    for (FPoint& p : out.PolygonPoints)
+        map(p);
+    for (FPoint& p : out.NodePoints)
+        map(p);
+    for (FPoint& p : out.MultiPoints)
+        map(p);
+    return out;
+}
+
 QString shapeCaption(int kind) {
     if (kind < 0 || kind >= kShapeKindCount)
         return {};
@@ -671,11 +695,11 @@ LabelAnchor ShapeModel::anchor(const ShapeData& s) const {
 }
 
 std::vector<LabelRequest> ShapeModel::labels(const ShapeData& s, ScaleFactors f,
-                                             const LabelOptions& o) const {
+                                             const LabelOptions& o, const ShapeData& placed) const {
     const auto groups = valueGroups(s, f);
     if (groups.empty())
         return {};
-    const FPoint at = labelPosition(anchor(s), o.LabelPosition, labelReferenceWidth());
+    const FPoint at = labelPosition(anchor(placed), o.LabelPosition, labelReferenceWidth());
     const int item = selectedItem(o);
     if (item <= 0 || item > static_cast<int>(groups.size()))
         return {LabelRequest{{}, false, at}};
@@ -743,11 +767,11 @@ void drawShape(QImage& bitmap, const ShapeData& s, const LabelOptions& o, bool p
 }
 
 std::vector<MeasureRow> ShowDrawInfo(QImage& bitmap, const ShapeData& s, const LabelOptions& o,
-                                     ScaleFactors f, int measureUnit) {
+                                     ScaleFactors f, int measureUnit, const ShapeData* placed) {
     const ShapeModel* m = shapeModel(s.Kind);
     if (!m || !f.valid())
         return {};
-    const std::vector<LabelRequest> labels = m->labels(s, f, o);
+    const std::vector<LabelRequest> labels = m->labels(s, f, o, placed ? *placed : s);
     std::vector<MeasureRow> rows;
     const QString number = QString::asprintf("[%02d]", std::clamp(o.Number, 0, 999999));
     const bool canDraw = !bitmap.isNull() && bitmap.width() > 0 && bitmap.height() > 0;
@@ -767,7 +791,8 @@ std::vector<MeasureRow> ShowDrawInfo(QImage& bitmap, const ShapeData& s, const L
             continue;
         MeasureRow row;
         row.Number = number;
-        row.Type = shapeCaption(s.Kind).trimmed();
+        // The caption exactly as the menu has it, leading blank included.
+        row.Type = shapeCaption(s.Kind);
         fillMeasureRow(row, lang::text(itemNameKey(r.value.item)), itemLetter(r.value.item),
                        precision, code, r.value.value);
         rows.push_back(row);

@@ -65,9 +65,14 @@ extern CurrentShapeState CurrentShape;
 // The kind's draw-style menu caption ("Line", "3 Points Angle", ...).
 QString shapeCaption(int kind);
 
+// One value of a shape. Derived values (lengths, radii, areas, angles) are
+// kept in single precision before they are rounded for a label, as stored
+// measurements always were, so labels and table cells read the same digits.
 struct MeasuredValue {
+    MeasuredValue() = default;
+    MeasuredValue(MeasureItem i, long double v) : item(i), value(static_cast<float>(v)) {}
     MeasureItem item = MeasureItem::None;
-    long double value = 0;
+    float value = 0;
 };
 
 // One label to write and, unless its item is None, one table row.
@@ -94,9 +99,15 @@ public:
     // The label item chosen for the kind's family (angles: always 1).
     virtual int selectedItem(const LabelOptions& o) const = 0;
     virtual bool isAngle() const { return false; }
-    // Labels for the chosen item, placed by the position option.
+    // Labels for the chosen item, placed by the position option. The values
+    // come from `s`; the places from `placed`, the same shape brought into
+    // the bitmap being drawn on (a redraw at another size).
     virtual std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f,
-                                             const LabelOptions& o) const;
+                                             const LabelOptions& o, const ShapeData& placed) const;
+    std::vector<LabelRequest> labels(const ShapeData& s, ScaleFactors f,
+                                     const LabelOptions& o) const {
+        return labels(s, f, o, s);
+    }
     // Draws the shape; `preview` while its last point still moves.
     virtual void draw(QPainter& p, const ShapeData& s, int item, bool preview) const = 0;
 
@@ -146,8 +157,15 @@ void drawShape(QImage& bitmap, const ShapeData& s, const LabelOptions& o, bool p
 
 // Writes the labels of the shape on the bitmap and returns one table row
 // per value shown (none for an item None or a degenerate shape). `number`
-// is the measurement number shown as "[%02d]".
+// is the measurement number shown as "[%02d]". The values are measured on
+// `s` with `f`; `placed`, when given, is where the shape stands on the
+// bitmap (the same shape at the bitmap's size).
 std::vector<MeasureRow> ShowDrawInfo(QImage& bitmap, const ShapeData& s, const LabelOptions& o,
-                                     ScaleFactors f, int measureUnit);
+                                     ScaleFactors f, int measureUnit,
+                                     const ShapeData* placed = nullptr);
+
+// The shape with every point multiplied by (kx, ky): the same shape in a
+// coordinate space of another size.
+ShapeData mapShapePoints(const ShapeData& s, float kx, float ky);
 
 } // namespace measure

@@ -167,7 +167,7 @@ TEST_P(ShapeRows, TableRows) {
     ASSERT_EQ(rows.size(), c.rows.size()) << c.name;
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].Number, QString::asprintf("[%02d]", c.opts.Number)) << c.name;
-        EXPECT_EQ(rows[i].Type, shapeCaption(c.shape.Kind).trimmed()) << c.name;
+        EXPECT_EQ(rows[i].Type, shapeCaption(c.shape.Kind)) << c.name;
         EXPECT_EQ(rows[i].Info, QString::fromUtf8(c.rows[i][0])) << c.name;
         EXPECT_EQ(rows[i].Value, QString::fromUtf8(c.rows[i][1])) << c.name;
         EXPECT_EQ(rows[i].Unit, QString::fromUtf8(c.rows[i][2])) << c.name;
@@ -340,4 +340,42 @@ TEST(LabelItems, EveryItemOfEveryFamily) {
             EXPECT_EQ(rows[i].Info, QString::fromLatin1(c.infos[i]))
                 << shapeCaption(c.kind).toStdString() << " item " << c.item;
     }
+}
+
+// The table's Type cell is the kind's menu caption as it stands; the
+// auxiliary line's starts with a blank.
+TEST(LabelRows, TypeIsTheMenuCaptionLeadingBlankIncluded) {
+    lang::setCurrentLanguage(QStringLiteral("English"));
+    QImage img;
+    const auto rows = ShowDrawInfo(img, twoPoint(ST_AuxiliaryLine, {0, 0}, {100, 0}),
+                                   LabelOptions{}, ScaleFactors{0.01f, 0.01f}, Millimetre);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Type, QStringLiteral(" Auxiliary Line"));
+}
+
+// Derived values are kept in single precision before they are rounded, so a
+// large area reads the digits a float holds, not the extended product.
+TEST(LabelRows, DerivedValuesAreRoundedFromTheirSinglePrecisionValue) {
+    lang::setCurrentLanguage(QStringLiteral("English"));
+    const ScaleFactors f{20.937f, 20.937f};
+    const long double side = static_cast<float>(100.0L * f.sx); // 2093.7 as a float
+    const long double extended = side * side;
+    const QString single = formatMeasureValue(static_cast<float>(extended), 3);
+    ASSERT_NE(single, formatMeasureValue(extended, 3)); // the case shows the difference
+    LabelOptions o;
+    o.PolygonItem = 2;
+    QImage img;
+    const auto rows =
+        ShowDrawInfo(img, twoPoint(ST_Rectangle, {0, 0}, {100, 100}), o, f, Micrometre);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Value, single);
+    // A circle's area, an arc's length and an angle alike.
+    o.CircleItem = 2;
+    const ShapeData circle = twoPoint(ST_2PointsCircle, {0, 0}, {333, 0});
+    const auto circleRows = ShowDrawInfo(img, circle, o, f, Micrometre);
+    ASSERT_EQ(circleRows.size(), 1u);
+    const float r = ScaledDistance(166.5f, 0, 0, 0, f.sx, f.sy);
+    EXPECT_EQ(circleRows[0].Value,
+              formatMeasureValue(
+                  static_cast<float>(static_cast<long double>(r) * r * 3.141592653589793L), 3));
 }

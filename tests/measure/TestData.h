@@ -1,9 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 #include <cctype>
+#include <ostream>
 #include <string>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The tests read the language file beside the built program. CTest passes
 // its folder in KQ_DATA_DIR; a binary started by hand, or a runner that
