@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/fuzz"
 
-harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xlsx table_xls)
+harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xlsx table_xls edid)
 
 # The measurement table's model and its three file formats.
 table_sources="measure/MeasureTable.cpp measure/MeasureTableFiles.cpp measure/XlsReader.cpp
@@ -36,6 +36,7 @@ declare -A sources=(
     [table_text]="fuzz/TableTextFuzz.cpp $table_sources"
     [table_xlsx]="fuzz/TableXlsxFuzz.cpp $table_sources"
     [table_xls]="fuzz/TableXlsFuzz.cpp $table_sources"
+    [edid]="fuzz/EdidFuzz.cpp platform/Edid.cpp"
 )
 # pkg-config modules each links.
 declare -A packages=(
@@ -46,6 +47,7 @@ declare -A packages=(
     [table_text]="$table_packages"
     [table_xlsx]="$table_packages"
     [table_xls]="$table_packages"
+    [edid]="Qt6Core"
 )
 # Headers that need Qt's meta-object compiler.
 declare -A mocs=(
@@ -74,6 +76,7 @@ declare -A max_len=(
     [table_text]=65536
     [table_xlsx]=262144
     [table_xls]=262144
+    [edid]=512
 )
 
 # Seed writers, called with the empty corpus folder.
@@ -148,6 +151,43 @@ build_tool() {
     clang++ -std=c++20 -O1 -fPIC -I"$top" $(pkg-config --cflags $table_packages) "$top/$main" \
         "${src[@]}" "$out/moc_tool_MeasureTable.cpp" $(pkg-config --libs $table_packages) \
         -o "$out/$name"
+}
+
+seed_edid() {
+    # A 24-inch monitor's base block and a 27-inch one with an HDMI extension,
+    # laid out by the VESA rules with their checksums.
+    python3 - "$1" <<'PY'
+import sys
+def seal(b):
+    b[127] = (256 - sum(b[:127]) % 256) % 256
+def timing(clock, ha, hb, va, vb, wmm, hmm):
+    return bytes([clock & 0xFF, clock >> 8, ha & 0xFF, hb & 0xFF, ((ha >> 8) << 4) | (hb >> 8),
+                  va & 0xFF, vb & 0xFF, ((va >> 8) << 4) | (vb >> 8), 88, 44, 0x45, 0,
+                  wmm & 0xFF, hmm & 0xFF, ((wmm >> 8) << 4) | (hmm >> 8), 0, 0, 0x1E])
+def name(text):
+    t = text.encode()[:13]
+    t = t + (b"\n" if len(t) < 13 else b"")
+    return bytes([0, 0, 0, 0xFC, 0]) + t.ljust(13, b" ")
+def base(maker, cm, dtd, text, ext):
+    b = bytearray(128)
+    b[0:8] = bytes([0, 255, 255, 255, 255, 255, 255, 0])
+    i = ((ord(maker[0]) - 64) << 10) | ((ord(maker[1]) - 64) << 5) | (ord(maker[2]) - 64)
+    b[8], b[9], b[10], b[11] = i >> 8, i & 0xFF, 0xC3, 0xA0
+    b[18], b[19], b[20], b[21], b[22], b[23], b[24] = 1, 3, 0xA5, cm[0], cm[1], 120, 0x3A
+    b[54:72] = dtd
+    b[72:90] = name(text)
+    b[126] = ext
+    seal(b)
+    return b
+one = base("DEL", (53, 30), timing(14850, 1920, 280, 1080, 45, 531, 299), "DELL P2419H", 0)
+two = base("GSM", (60, 34), timing(24150, 2560, 160, 1440, 41, 597, 336), "LG QHD", 1)
+ext = bytearray(128)
+ext[0:4] = bytes([2, 3, 4, 0xF0])
+ext[4:22] = timing(7425, 1280, 370, 720, 30, 1600, 900)
+seal(ext)
+open(sys.argv[1] + "/seed_office24.bin", "wb").write(one)
+open(sys.argv[1] + "/seed_wqhd27_ext.bin", "wb").write(two + ext)
+PY
 }
 
 build() {
