@@ -5,6 +5,8 @@
 #include "TestData.h"
 
 #include "measure/Labels.h"
+#include "measure/MeasureEngine.h"
+#include "measure/MeasureTableSink.h"
 #include "measure/ScaleUnits.h"
 #include "measure/Shapes.h"
 
@@ -62,4 +64,48 @@ TEST(Headless, LabelsArePlacedAndRowsMadeWithoutFonts) {
     EXPECT_EQ(rows[0].Value, QStringLiteral("5.000"));
     EXPECT_GT(labelReferenceWidth(), 0);
     EXPECT_GT(labelTextHeight(), 0);
+}
+
+namespace {
+
+struct CountingSink : MeasureTableSink {
+    void SetCurrentTableRow(int) override {}
+    void addMeasureRow(const MeasureRow& row) override { rows.push_back(row); }
+    void ClearMeasureTable() override { rows.clear(); }
+    bool ConsumePendingClear() override { return false; }
+    bool SaveMeasureInfo(const QString&) override { return false; }
+    std::vector<MeasureRow> rows;
+};
+
+} // namespace
+
+TEST(Headless, TheEngineMeasuresWithoutAWindowSystem) {
+    lang::setCurrentLanguage(QStringLiteral("English"));
+    ScaleState scale;
+    scale.MmStepsH = 800;
+    scale.MmStepsV = 600;
+    convertFromSteps(scale, Millimetre);
+    LabelOptions options;
+    CountingSink sink;
+    MeasureEngine engine(scale, options);
+    engine.setTableSink(&sink);
+    engine.setViewSizes({640, 480}, {640, 480});
+    engine.setOverlap(true);
+    for (int y : {100, 200}) {
+        MouseInput in;
+        in.x = 100;
+        in.y = y;
+        engine.mousePress(in);
+        engine.mouseRelease(in);
+        in.x = 180;
+        engine.mouseMove(in);
+        engine.mousePress(in);
+        engine.mouseRelease(in);
+    }
+    ASSERT_EQ(sink.rows.size(), 2u);
+    EXPECT_EQ(sink.rows[1].Value, QStringLiteral("1.000"));
+    engine.UndoList();
+    EXPECT_EQ(sink.rows.size(), 1u);
+    EXPECT_EQ(engine.drawingLayer().size(), QSize(640, 480));
+    EXPECT_FALSE(engine.renderDrawing(QImage(1280, 960, QImage::Format_RGB888)).isNull());
 }
