@@ -36,6 +36,9 @@ app::TMainForm::PartList programParts() {
     app::CameraPart* cameraPart = camera.get();
     parts.push_back(std::move(camera));
     auto measurePart = std::make_unique<app::MeasurePart>();
+    // The measuring draws on the camera part's component; both live as long
+    // as the window.
+    measurePart->setCamera([cameraPart] { return cameraPart->component(); });
     auto tablePart = std::make_unique<app::MeasureTablePart>();
     measurePart->setTableSink(tablePart->sink());
     parts.push_back(std::move(measurePart));

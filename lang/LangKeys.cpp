@@ -91,6 +91,8 @@ constexpr const char* kKeys[] = {
     // The gallery.
     "CannotOpenImage_MsgBox", "CannotDeleteFile_MsgBox", "CannotOpenFolder_MsgBox",
     "DeletingFiles_Dlg", "BmpFilter_Dlg", "JpgFilter_Dlg",
+    // The measurement's picture to measure on.
+    "CannotLoadImage_MsgBox",
 };
 // clang-format on
 

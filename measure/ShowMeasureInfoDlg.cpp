@@ -131,8 +131,8 @@ void TShowMeasureInfoDlg::buildControls() {
     auto* options = new QGridLayout(Option_GB);
     DisplayUnit_CB = new QCheckBox(Option_GB);
     DisplayUnit_CB->setObjectName(QStringLiteral("DisplayUnit_CB"));
-    Precision_Lab = new QLabel(Option_GB);
-    Precision_Lab->setObjectName(QStringLiteral("Precision_Lab"));
+    Precision_ST = new QLabel(Option_GB);
+    Precision_ST->setObjectName(QStringLiteral("Precision_ST"));
     Percision_CSpinEdit = new QSpinBox(Option_GB);
     Percision_CSpinEdit->setObjectName(QStringLiteral("Percision_CSpinEdit"));
     Percision_CSpinEdit->setRange(1, 9);
@@ -145,7 +145,7 @@ void TShowMeasureInfoDlg::buildControls() {
     Color_Edit->setReadOnly(true);
     Color_Edit->setMaximumWidth(60);
     options->addWidget(DisplayUnit_CB, 0, 0, 1, 3);
-    options->addWidget(Precision_Lab, 1, 0);
+    options->addWidget(Precision_ST, 1, 0);
     options->addWidget(Percision_CSpinEdit, 1, 1);
     options->addWidget(PrecisionStr_ST, 1, 2);
     options->addWidget(ChoiceColor_Btn, 2, 0);
@@ -189,7 +189,7 @@ void TShowMeasureInfoDlg::ShowMeasureInfoDlg_InfoSet() {
     }
     Option_GB->setTitle(text("SMI_OptionSeting_Dlg"));
     DisplayUnit_CB->setText(text("SMI_DisplayUnit_Dlg"));
-    Precision_Lab->setText(text("SMI_Precision_Dlg"));
+    Precision_ST->setText(text("SMI_Precision_Dlg"));
     ChoiceColor_Btn->setText(text("SMI_ChoiceColor_Dlg"));
     OKBtn->setText(text("OKBtn_Dlg"));
     CancelBtn->setText(text("CancelBtn_Dlg"));

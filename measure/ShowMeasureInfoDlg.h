@@ -53,7 +53,7 @@ public:
     QGroupBox* Option_GB = nullptr;
     QCheckBox* DisplayUnit_CB = nullptr;
     QSpinBox* Percision_CSpinEdit = nullptr;
-    QLabel* Precision_Lab = nullptr;
+    QLabel* Precision_ST = nullptr;
     QLabel* PrecisionStr_ST = nullptr;
     QLineEdit* Color_Edit = nullptr;
     QPushButton* ChoiceColor_Btn = nullptr;

@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "app/MainWindowTables.h"
 #include "app/ProgramState.h"
+#include "app/parts/DrawRulerToolbar.h"
 #include "app/parts/GalleryPartPages.h"
 #include "app/parts/VideoControlToolbar.h"
 #include "device/DistFovTable.h"
@@ -51,7 +52,7 @@ std::set<QString> tableKeys() {
     for (const auto& table :
          {app::mainWindowTexts(), app::videoControlTexts(), measure::rulerDialogTexts(),
           library::imageViewTexts(), library::aboutTexts(), app::galleryTexts(),
-          measure::measInfoFormTexts()})
+          measure::measInfoFormTexts(), app::drawRulerTexts()})
         for (const lang::TextBinding& b : table)
             keys.insert(QLatin1String(b.key));
     for (const lang::LanguageInfo& l : lang::languageTable())
