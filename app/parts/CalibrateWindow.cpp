@@ -224,6 +224,7 @@ bool TCalibrateWindow::ConnectCalibrationCamera() {
     if (chosen < 0)
         return false;
     camera_->SetDeviceIndex(chosen);
+    camera_->SetPreviewFormat(setup_.fourcc, setup_.width, setup_.height);
     if (!camera_->DeviceConnect()) {
         platform::DiagnosticLog::append(QStringLiteral("Calibration: Connect Error"));
         return false;

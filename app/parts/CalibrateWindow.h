@@ -45,6 +45,9 @@ public:
         measure::ScaleState scale; // unit and ruler placement as the ruler dialog shows them
         int flipMode = 3;          // the main window's flip
         camera::DeviceInfo device; // the camera to connect, when it is listed
+        // The main camera's format: the scale is for its picture.
+        uint32_t fourcc = 0;
+        int width = 0, height = 0;
     };
     struct Result {
         int32_t stepsH = 0, stepsV = 0; // in the setup's unit

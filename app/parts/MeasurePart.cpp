@@ -464,6 +464,7 @@ std::optional<std::pair<int32_t, int32_t>> MeasurePart::runCalibration(int unit)
     if (c) {
         setup.flipMode = c->FlipMode;
         setup.device = c->Connected ? c->connectedDevice() : c->deviceInfo(c->SelectedDevice);
+        c->GetPreviewFormat(setup.fourcc, setup.width, setup.height);
     }
     // One component streams a device at a time: the main one lets go and
     // takes it back afterwards, through its own connect button.
