@@ -117,10 +117,10 @@ struct MeasurePartTest : ::testing::Test {
     void connectAt(int width, int height) {
         cameraPart->Connect_BtnClick();
         ASSERT_TRUE(state->deviceConnected());
-        camera::setFormatChooser([width, height](const std::vector<camera::FormatOption>&,
-                                                 const camera::StreamFormat&) {
-            return camera::StreamFormat{camera::kFourccMjpg, width, height, {1, 30}};
-        });
+        camera::setFormatChooser(
+            [width, height](const std::vector<camera::FormatOption>&, const camera::StreamFormat&) {
+                return camera::StreamFormat{camera::kFourccMjpg, width, height, {1, 30}};
+            });
         form->findChild<QAction*>(QStringLiteral("VideoFormat"))->trigger();
         ASSERT_EQ(cam()->pictureSize(), QSize(width, height));
         const uint64_t shown = cam()->framesShown();
@@ -240,7 +240,7 @@ std::vector<double> micrometerTicks(const QImage& still) {
     const int base = img.height() / 2;
     int first = -1, last = -1;
     for (int x = 0; x < img.width(); ++x)
-        if (std::max(darkness(x, base - 1), darkness(x, base)) > 50) {
+        if (std::max(darkness(x, base - 1), darkness(x, base)) > 100) {
             if (first < 0)
                 first = x;
             last = x;
@@ -356,7 +356,8 @@ TEST_F(MeasurePartTest, LockFrameFreezesThePictureAndEveryModeChangeLetsGo) {
     EXPECT_TRUE(cam()->StillLayer.isVisible());
     EXPECT_EQ(cam()->StillLayer.picture().size(), QSize(640, 480));
     form->UpdateActions();
-    EXPECT_FALSE(form->findChild<QAbstractButton*>(QStringLiteral("CaptureImage_Btn"))->isVisible());
+    EXPECT_FALSE(
+        form->findChild<QAbstractButton*>(QStringLiteral("CaptureImage_Btn"))->isVisible());
     // Loading a picture releases the lock first.
     tools()->LockFrame->click();
     EXPECT_FALSE(state->measureFrozen());
@@ -585,6 +586,11 @@ TEST_F(MeasurePartTest, CalibratedOnTheStageMicrometerTheSpecimenMeasuresTrue) {
         app::TCalibrateWindow* w = measurePart->calibrateWindow();
         mainLetGo = !state->deviceConnected();
         ASSERT_TRUE(waitFor([&] { return w->camera()->framesShown() > 2; }));
+        // The window is closed however the checks below end.
+        struct Quit {
+            app::TCalibrateWindow* w;
+            ~Quit() { w->Btn_QuitDlg->click(); }
+        } quit{w};
         QImage still;
         ASSERT_TRUE(w->camera()->VideoSnapShot(still, 0));
         const std::vector<double> ticks = micrometerTicks(still);
@@ -598,7 +604,6 @@ TEST_F(MeasurePartTest, CalibratedOnTheStageMicrometerTheSpecimenMeasuresTrue) {
         clickOn(v, from);
         send(v, QEvent::MouseMove, to, Qt::NoButton);
         clickOn(v, to);
-        w->Btn_QuitDlg->click();
     });
     ruler->SemiAutomaticBtn->click();
     EXPECT_TRUE(mainLetGo);
@@ -615,13 +620,9 @@ TEST_F(MeasurePartTest, CalibratedOnTheStageMicrometerTheSpecimenMeasuresTrue) {
 
     measure::CurrentLabelOptions.CircleItem = 4;  // diameter
     measure::CurrentLabelOptions.PolygonItem = 2; // area
+    tools()->Overlap->click();                    // the three shapes side by side in one table
     tools()->LockFrame->click();
     const std::vector<double> ticks = micrometerTicks(cam()->StillLayer.picture());
-    if (ticks.size() != 11u) {
-        cam()->StillLayer.picture().save("/tmp/x/main-still.png");
-        for (double t : ticks)
-            std::printf("tick %.2f\n", t);
-    }
     ASSERT_EQ(ticks.size(), 11u);
     const double ppm = camera::virt::pixelsPerMillimetre(640, 1.0);
     auto at = [&](double mmX, double mmY) { return QPointF(320 + mmX * ppm, 240 + mmY * ppm); };

@@ -26,10 +26,6 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using measure::MeasureRow;

@@ -25,11 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using measure::TableContent;
