@@ -7,12 +7,14 @@
 #include "platform/DiagnosticLog.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -195,7 +197,16 @@ std::optional<TCalibrateWindow::Result> TCalibrateWindow::runCalibration(const S
     engine_->ClearData(1);
     RealLengthChange();
     CalibrateDlg_InfoSet();
+    // Kept above the modal window that asked for it (the ruler dialog):
+    // a sibling of that one could open behind it, out of reach.
+    QWidget* home = parentWidget();
+    QPointer<QWidget> asker = QApplication::activeModalWidget();
+    const bool lifted = asker && asker != this && asker != home;
+    if (lifted)
+        setParent(asker, windowFlags());
     exec();
+    if (lifted)
+        setParent(home, windowFlags());
     closeCalibration();
     return result_;
 }

@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -538,6 +539,32 @@ TEST_F(MeasurePartTest, TheScaleButtonOpensTheRulerDialogAndTheIndicatorShowsThe
     // A language pass writes "nX" over it and takes it back.
     form->UpdateInterface(QStringLiteral("German"));
     EXPECT_EQ(indicator->text(), QString::asprintf("%0.1fX", expected));
+}
+
+// Opened from the ruler dialog, the calibration window stays above it: as a
+// sibling of the dialog it opened behind it, out of the user's reach.
+TEST_F(MeasurePartTest, TheCalibrationWindowOpensAboveTheRulerDialog) {
+    start();
+    connectAt(640, 480);
+    drawMode();
+    measure::TSetRulerDlg* ruler = measurePart->rulerDialog();
+    app::TCalibrateWindow* calibration = measurePart->calibrateWindow();
+    QWindow* transientParent = nullptr;
+    QWindow* rulerWindow = nullptr;
+    whenShown(ruler, [&] {
+        whenShown(calibration, [&] {
+            rulerWindow = ruler->windowHandle();
+            transientParent = calibration->windowHandle()->transientParent();
+            calibration->Btn_QuitDlg->click();
+        });
+        ruler->SemiAutomaticBtn->click();
+        ruler->CancelBtn->click();
+    });
+    tools()->SetScale->click();
+    ASSERT_NE(rulerWindow, nullptr);
+    EXPECT_EQ(transientParent, rulerWindow);
+    EXPECT_EQ(calibration->parentWidget(), static_cast<QWidget*>(&form->workbench().window()));
+    EXPECT_TRUE(state->deviceConnected()); // the main camera is back
 }
 
 TEST_F(MeasurePartTest, ADoubleClickTogglesFullScreenUnlessAShapeIsDrawn) {
