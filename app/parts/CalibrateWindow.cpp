@@ -3,9 +3,11 @@
 #include "camera/VideoCameraDS.h"
 
 #include "lang/Retranslate.h"
+#include "measure/Ruler.h"
 #include "measure/ScaleUnits.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/MessageBox.h"
+#include "platform/MonitorInfo.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -183,6 +185,8 @@ std::optional<TCalibrateWindow::Result> TCalibrateWindow::runCalibration(const S
     setup_ = setup;
     scale_ = setup.scale;
     options_ = measure::CurrentLabelOptions;
+    // The magnification over the calibration picture, as in the main window.
+    engine_->setMmPerScreenPixel(measure::mmPerScreenPixel(scale_, platform::screenPixelWidth()));
     result_.reset();
     moveDistance_ = 0;
     minMoveDistance_ = 0;

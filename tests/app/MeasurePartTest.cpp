@@ -551,10 +551,12 @@ TEST_F(MeasurePartTest, TheCalibrationWindowOpensAboveTheRulerDialog) {
     app::TCalibrateWindow* calibration = measurePart->calibrateWindow();
     QWindow* transientParent = nullptr;
     QWindow* rulerWindow = nullptr;
+    QString calibrationMagnification;
     whenShown(ruler, [&] {
         whenShown(calibration, [&] {
             rulerWindow = ruler->windowHandle();
             transientParent = calibration->windowHandle()->transientParent();
+            calibrationMagnification = calibration->engine().magnificationCaption();
             calibration->Btn_QuitDlg->click();
         });
         ruler->SemiAutomaticBtn->click();
@@ -563,6 +565,9 @@ TEST_F(MeasurePartTest, TheCalibrationWindowOpensAboveTheRulerDialog) {
     tools()->SetScale->click();
     ASSERT_NE(rulerWindow, nullptr);
     EXPECT_EQ(transientParent, rulerWindow);
+    // Its picture carries the magnification as the main window's does.
+    const double expected = 640 / measure::ActiveScale.CurrentH * 476.0 / 1920.0;
+    EXPECT_EQ(calibrationMagnification, QString::asprintf("%0.1fX", expected));
     EXPECT_EQ(calibration->parentWidget(), static_cast<QWidget*>(&form->workbench().window()));
     EXPECT_TRUE(state->deviceConnected()); // the main camera is back
 }
