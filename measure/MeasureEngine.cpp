@@ -116,6 +116,19 @@ void MeasureEngine::setOverlap(bool on) {
 // ---------------------------------------------------------------------------
 // The mouse.
 
+MouseInput mouseInputOf(const QMouseEvent& e) {
+    MouseInput in;
+    const QPoint at = e.position().toPoint();
+    in.x = at.x();
+    in.y = at.y();
+    in.shift = e.modifiers().testFlag(Qt::ShiftModifier);
+    in.ctrl = e.modifiers().testFlag(Qt::ControlModifier);
+    in.button = e.button() == Qt::RightButton    ? MouseInput::Right
+                : e.button() == Qt::MiddleButton ? MouseInput::Middle
+                                                 : MouseInput::Left;
+    return in;
+}
+
 void MeasureEngine::mousePress(const MouseInput& in) {
     // After the table was saved, loaded or opened from a file, the next
     // press starts a fresh drawing.

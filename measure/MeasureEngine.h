@@ -19,6 +19,7 @@
 #include "measure/Shapes.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QSize>
 
 #include <functional>
@@ -34,6 +35,9 @@ struct MouseInput {
     bool shift = false;
     bool ctrl = false;
 };
+
+// A window system's mouse event as the engine reads it.
+MouseInput mouseInputOf(const QMouseEvent& e);
 
 class MeasureEngine {
 public:

@@ -33,19 +33,6 @@ QString text(const char* key) {
     return lang::textOr(QLatin1String(key));
 }
 
-measure::MouseInput mouseInput(const QMouseEvent* e) {
-    measure::MouseInput in;
-    const QPoint at = e->position().toPoint();
-    in.x = at.x();
-    in.y = at.y();
-    in.shift = e->modifiers().testFlag(Qt::ShiftModifier);
-    in.ctrl = e->modifiers().testFlag(Qt::ControlModifier);
-    in.button = e->button() == Qt::RightButton    ? measure::MouseInput::Right
-                : e->button() == Qt::MiddleButton ? measure::MouseInput::Middle
-                                                  : measure::MouseInput::Left;
-    return in;
-}
-
 bool sameCamera(const camera::DeviceInfo& a, const camera::DeviceInfo& b) {
     return a.vendorId == b.vendorId && a.productId == b.productId && a.node == b.node;
 }
@@ -145,16 +132,16 @@ void TCalibrateWindow::buildControls() {
             toggleFrozen();
             return;
         }
-        engine_->mousePress(mouseInput(e));
+        engine_->mousePress(measure::mouseInputOf(*e));
     });
     connect(view, &camera::VideoView::mouseMoved, this, [this](QMouseEvent* e) {
-        engine_->mouseMove(mouseInput(e));
+        engine_->mouseMove(measure::mouseInputOf(*e));
         ShowMoveDistance();
     });
     connect(view, &camera::VideoView::mouseReleased, this, [this](QMouseEvent* e) {
         if (e->button() == Qt::RightButton)
             return;
-        engine_->mouseRelease(mouseInput(e));
+        engine_->mouseRelease(measure::mouseInputOf(*e));
         ShowMoveDistance();
     });
     connect(camera_, &camera::TVideoCameraDS::pictureSizeChanged, this, [this](QSize picture) {

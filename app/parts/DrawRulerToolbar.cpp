@@ -1,4 +1,5 @@
 #include "app/parts/DrawRulerToolbar.h"
+#include "app/parts/ToolButtons.h"
 
 #include "measure/Shapes.h"
 
@@ -377,13 +378,7 @@ DrawRulerToolbar::DrawRulerToolbar(QWidget* parent) : QToolBar(parent) {
 }
 
 QToolButton* DrawRulerToolbar::addButton(const char* name, const QPixmap& icon, bool checkable) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setCheckable(checkable);
-    b->setAutoRaise(true);
-    b->setIcon(icon);
-    b->setIconSize(QSize(kIcon, kIcon));
-    b->setFixedSize(kButton, kButton);
+    QToolButton* b = makeToolButton(this, name, icon, checkable, kIcon, kButton);
     addWidget(b);
     return b;
 }

@@ -38,19 +38,6 @@ namespace app {
 
 namespace {
 
-measure::MouseInput mouseInput(const QMouseEvent* e) {
-    measure::MouseInput in;
-    const QPoint at = e->position().toPoint();
-    in.x = at.x();
-    in.y = at.y();
-    in.shift = e->modifiers().testFlag(Qt::ShiftModifier);
-    in.ctrl = e->modifiers().testFlag(Qt::ControlModifier);
-    in.button = e->button() == Qt::RightButton    ? measure::MouseInput::Right
-                : e->button() == Qt::MiddleButton ? measure::MouseInput::Middle
-                                                  : measure::MouseInput::Left;
-    return in;
-}
-
 QColor fromColorRef(uint32_t c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
@@ -550,24 +537,24 @@ void MeasurePart::updateCursor() {
 
 void MeasurePart::viewPressed(QMouseEvent* e) {
     if (drawing())
-        engine_.mousePress(mouseInput(e));
+        engine_.mousePress(measure::mouseInputOf(*e));
 }
 
 void MeasurePart::viewMoved(QMouseEvent* e) {
     if (drawing())
-        engine_.mouseMove(mouseInput(e));
+        engine_.mouseMove(measure::mouseInputOf(*e));
 }
 
 void MeasurePart::viewReleased(QMouseEvent* e) {
     if (drawing())
-        engine_.mouseRelease(mouseInput(e));
+        engine_.mouseRelease(measure::mouseInputOf(*e));
 }
 
 // A double click toggles between "Full Screen (4:3)" and "Normal", except
 // while a shape is drawn: there it is just the next click.
 void MeasurePart::viewDoubleClicked(QMouseEvent* e) {
     if (drawing() && !engine_.drawingDisabled()) {
-        engine_.mousePress(mouseInput(e));
+        engine_.mousePress(measure::mouseInputOf(*e));
         return;
     }
     if (calibrating_)

@@ -1,4 +1,5 @@
 #include "app/parts/VideoControlToolbar.h"
+#include "app/parts/ToolButtons.h"
 
 #include "camera/PictureControls.h"
 #include "camera/PictureGeometry.h"
@@ -210,14 +211,7 @@ VideoControlToolbar::VideoControlToolbar(CameraSource camera, QWidget* parent)
 }
 
 QToolButton* VideoControlToolbar::addButton(const char* name, const QPixmap& icon, bool checkable) {
-    auto* b = new QToolButton(panel_);
-    b->setObjectName(QLatin1String(name));
-    b->setCheckable(checkable);
-    b->setAutoRaise(true);
-    b->setIcon(icon);
-    b->setIconSize(QSize(kIcon, kIcon));
-    b->setFixedSize(kCell, kCell);
-    return b;
+    return makeToolButton(panel_, name, icon, checkable, kIcon, kCell);
 }
 
 QSlider* VideoControlToolbar::addTrackBar(const char* name) {
