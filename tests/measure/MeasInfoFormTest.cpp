@@ -3,6 +3,7 @@
 // list and its deletions to the trash, and the table's "Delete".
 
 #include "TestData.h"
+#include "WidgetEnvironment.h"
 
 #include "measure/MeasInfoForm.h"
 #include "measure/MeasureTableFiles.h"
@@ -30,21 +31,6 @@ namespace {
 
 using measure::MeasureRow;
 using measure::TMeasInfoForm;
-
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        useBuiltProgramData();
-        static int argc = 1;
-        static char name[] = "measure_table_ui_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
 
 [[maybe_unused]] ::testing::Environment* const kWidgets =
     ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);

@@ -1,5 +1,6 @@
 #include "measure/SetRulerDlg.h"
 #include "TestData.h"
+#include "WidgetEnvironment.h"
 
 #include "measure/NewScaleNameDlg.h"
 
@@ -30,21 +31,6 @@
 using namespace measure;
 
 namespace {
-
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        useBuiltProgramData();
-        static int argc = 1;
-        static char name[] = "measure_ui_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
 
 [[maybe_unused]] ::testing::Environment* const kWidgets =
     ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
