@@ -9,6 +9,7 @@
 #include "measure/MeasureTableFiles.h"
 
 #include <cstddef>
+#include <optional>
 
 namespace fuzzing {
 
@@ -49,6 +50,21 @@ inline void exerciseTable(const measure::TableContent& content, size_t seed) {
     (void)table.ConsumePendingClear();
     table.ClearMeasureTable();
     check(table.rowCount() == 2);
+}
+
+// A workbook written from an accepted table reads back as the same table,
+// less the empty cells at the rows' ends that a workbook does not keep.
+inline void checkWorkbookRoundTrip(const measure::TableContent& content,
+                                   QByteArray (*encode)(const measure::TableContent&, QString*),
+                                   std::optional<measure::TableContent> (*decode)(const QByteArray&,
+                                                                                  QString*)) {
+    const QByteArray written = encode(content, nullptr);
+    check(!written.isEmpty());
+    const auto again = decode(written, nullptr);
+    check(again.has_value());
+    check(again->charset == content.charset);
+    check(again->fontName == content.fontName);
+    check(trimmed(again->rows) == trimmed(content.rows));
 }
 
 } // namespace fuzzing

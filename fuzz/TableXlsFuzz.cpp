@@ -58,13 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         ++accepted;
         fuzzing::exerciseTable(*content, size);
-        const QByteArray written = measure::encodeXlsTable(*content);
-        fuzzing::check(!written.isEmpty());
-        const auto again = measure::decodeXlsTable(written);
-        fuzzing::check(again.has_value());
-        fuzzing::check(again->charset == content->charset);
-        fuzzing::check(again->fontName == content->fontName);
-        fuzzing::check(fuzzing::trimmed(again->rows) == fuzzing::trimmed(content->rows));
+        fuzzing::checkWorkbookRoundTrip(*content, measure::encodeXlsTable, measure::decodeXlsTable);
     }
     platform::DiagnosticLog::clear();
     return 0;

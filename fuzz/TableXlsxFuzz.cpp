@@ -13,13 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto content = measure::decodeXlsxTable(bytes);
     if (content) {
         fuzzing::exerciseTable(*content, size);
-        const QByteArray written = measure::encodeXlsxTable(*content);
-        fuzzing::check(!written.isEmpty());
-        const auto again = measure::decodeXlsxTable(written);
-        fuzzing::check(again.has_value());
-        fuzzing::check(again->charset == content->charset);
-        fuzzing::check(again->fontName == content->fontName);
-        fuzzing::check(fuzzing::trimmed(again->rows) == fuzzing::trimmed(content->rows));
+        fuzzing::checkWorkbookRoundTrip(*content, measure::encodeXlsxTable,
+                                        measure::decodeXlsxTable);
     }
     platform::DiagnosticLog::clear();
     return 0;

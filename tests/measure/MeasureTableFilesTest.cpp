@@ -177,9 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- .xls ----
 
-TEST_F(TableFilesTest, XlsRoundTrip) {
+// Both workbooks read back as written, less the empty cells at the rows'
+// ends that a workbook does not keep.
+struct Workbook {
+    const char* name;
+    TableFormat format;
+};
+class WorkbookRoundTrip : public TableFilesTest, public ::testing::WithParamInterface<Workbook> {};
+
+TEST_P(WorkbookRoundTrip, ReadsBackAsWritten) {
     const TableContent t = sampleTable();
-    const QString path = writeSample(dir, TableFormat::Xls, t);
+    const QString path = writeSample(dir, GetParam().format, t);
     QString error;
     const auto back = measure::readTableFile(path, &error);
     ASSERT_TRUE(back) << error.toStdString();
@@ -187,6 +195,11 @@ TEST_F(TableFilesTest, XlsRoundTrip) {
     EXPECT_EQ(back->fontName, t.fontName);
     EXPECT_EQ(back->rows, trimmed(t.rows));
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, WorkbookRoundTrip,
+                         ::testing::Values(Workbook{"xls", TableFormat::Xls},
+                                           Workbook{"xlsx", TableFormat::Xlsx}),
+                         KQ_NAMED_CASES);
 
 // freexl straight on the file: every cell a shared string, where it belongs.
 TEST_F(TableFilesTest, XlsCellsAreStringsForAnIndependentReader) {
@@ -275,17 +288,6 @@ TEST_F(TableFilesTest, XlsWriterRefusesWhatASheetCannotHold) {
 }
 
 // ---- .xlsx ----
-
-TEST_F(TableFilesTest, XlsxRoundTrip) {
-    const TableContent t = sampleTable();
-    const QString path = writeSample(dir, TableFormat::Xlsx, t);
-    QString error;
-    const auto back = measure::readTableFile(path, &error);
-    ASSERT_TRUE(back) << error.toStdString();
-    EXPECT_EQ(back->charset, t.charset);
-    EXPECT_EQ(back->fontName, t.fontName);
-    EXPECT_EQ(back->rows, trimmed(t.rows));
-}
 
 // Texts that look like the format's own escapes, control characters and
 // blanks come back as they were written.
