@@ -90,9 +90,11 @@ struct CameraPartTest : ::testing::Test {
         form->FormCreate();
     }
     void connectCamera() {
+        // The count runs on over a reconnect: wait for this connection's frame.
+        const uint64_t before = cam() ? cam()->framesShown() : 0;
         cameraPart->Connect_BtnClick();
         ASSERT_TRUE(state->deviceConnected());
-        ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > before; }));
     }
     void disconnectCamera() {
         cameraPart->Connect_BtnClick();

@@ -638,6 +638,9 @@ TEST_F(MeasurePartTest, CalibratedOnTheStageMicrometerTheSpecimenMeasuresTrue) {
         clickOn(v, to);
     });
     ruler->SemiAutomaticBtn->click();
+    // The main camera connects again when the calibration window closes; its
+    // first frames come after this point.
+    const uint64_t shownBeforeReconnect = cam()->framesShown();
     EXPECT_TRUE(mainLetGo);
     EXPECT_NEAR(tickSpacing, 8.0, 0.05);
     ASSERT_TRUE(state->deviceConnected()); // the main camera is back
@@ -648,12 +651,13 @@ TEST_F(MeasurePartTest, CalibratedOnTheStageMicrometerTheSpecimenMeasuresTrue) {
     EXPECT_FLOAT_EQ(measure::ActiveScale.CurrentH, 8.0f);
     EXPECT_FLOAT_EQ(measure::ActiveScale.CurrentV, 6.0f);
     measurePart->engine().ChangeWindows();
-    ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > 2; }));
+    ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > shownBeforeReconnect + 2; }));
 
     measure::CurrentLabelOptions.CircleItem = 4;  // diameter
     measure::CurrentLabelOptions.PolygonItem = 2; // area
     tools()->Overlap->click();                    // the three shapes side by side in one table
     tools()->LockFrame->click();
+    ASSERT_TRUE(tools()->LockFrame->isChecked());
     const std::vector<double> ticks = micrometerTicks(cam()->StillLayer.picture());
     ASSERT_EQ(ticks.size(), 11u);
     const double ppm = camera::virt::pixelsPerMillimetre(640, 1.0);
