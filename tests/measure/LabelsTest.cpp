@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <iomanip>
 
 using namespace measure;
 
@@ -17,6 +18,9 @@ struct RoundingCase {
     int precision;
     const char* text;
 };
+[[maybe_unused]] void PrintTo(const RoundingCase& c, std::ostream* os) {
+    *os << std::setprecision(10) << static_cast<double>(c.value) << " at " << c.precision;
+}
 
 class TwoStepRounding : public ::testing::TestWithParam<RoundingCase> {};
 
@@ -153,6 +157,7 @@ struct RowCase {
     int unit;
     std::vector<std::array<const char*, 3>> rows; // Info, Value, Unit
 };
+KQ_PRINTS_BY_NAME(RowCase)
 
 } // namespace
 

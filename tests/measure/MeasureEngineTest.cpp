@@ -131,6 +131,7 @@ struct KindCase {
     // Info, Value, Unit of every row.
     std::vector<std::array<const char*, 3>> rows;
 };
+KQ_PRINTS_BY_NAME(KindCase)
 
 class EveryKind : public EngineTest, public ::testing::WithParamInterface<KindCase> {};
 

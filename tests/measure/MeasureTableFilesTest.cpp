@@ -143,6 +143,7 @@ struct BadText {
     bool accepted;
     int rows;
 };
+KQ_PRINTS_BY_NAME(BadText)
 class TextFiles : public ::testing::TestWithParam<BadText> {};
 
 TEST_P(TextFiles, AreTakenOrRefusedWithAReason) {
@@ -183,6 +184,7 @@ struct Workbook {
     const char* name;
     TableFormat format;
 };
+KQ_PRINTS_BY_NAME(Workbook)
 class WorkbookRoundTrip : public TableFilesTest, public ::testing::WithParamInterface<Workbook> {};
 
 TEST_P(WorkbookRoundTrip, ReadsBackAsWritten) {

@@ -337,6 +337,7 @@ struct LoadCase {
     int columnCount;
     bool statistics;
 };
+KQ_PRINTS_BY_NAME(LoadCase)
 
 class LoadedRows : public ::testing::TestWithParam<LoadCase> {};
 

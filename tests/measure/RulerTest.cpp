@@ -43,6 +43,7 @@ struct RangeCase {
     const char* total; // the end label
     double ticks;      // major ticks over the width
 };
+KQ_PRINTS_BY_NAME(RangeCase)
 
 class Decades : public ::testing::TestWithParam<RangeCase> {};
 

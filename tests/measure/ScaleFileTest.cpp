@@ -357,6 +357,9 @@ struct DamagedField {
     int line;
     const char* text;
 };
+[[maybe_unused]] void PrintTo(const DamagedField& c, std::ostream* os) {
+    *os << "line " << c.line << ": " << (*c.text ? c.text : "empty");
+}
 
 class DamagedNumbers : public ScaleFileTest, public ::testing::WithParamInterface<DamagedField> {};
 

@@ -28,6 +28,9 @@ struct ConversionCase {
     int32_t steps;
     int32_t mm, inch, micro, mil;
 };
+[[maybe_unused]] void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << "unit " << c.unit << ", " << c.steps << " steps";
+}
 
 class ScaleConversion : public ::testing::TestWithParam<ConversionCase> {};
 
@@ -132,6 +135,9 @@ struct RatioCase {
     int32_t horizontal, vertical;     // the vertical edit following the horizontal
     int32_t typedVertical, followedH; // the horizontal edit following the vertical
 };
+[[maybe_unused]] void PrintTo(const RatioCase& c, std::ostream* os) {
+    *os << (c.wide ? "wide " : "4:3 ") << c.horizontal << " x " << c.vertical;
+}
 
 class FixedRatio : public ::testing::TestWithParam<RatioCase> {};
 
@@ -155,6 +161,7 @@ struct CalibrationCase {
     int32_t stepsH, stepsV;
     bool clamped;
 };
+KQ_PRINTS_BY_NAME(CalibrationCase)
 
 class Calibration : public ::testing::TestWithParam<CalibrationCase> {};
 

@@ -65,6 +65,7 @@ struct ValueCase {
     ScaleFactors f;
     std::vector<std::vector<double>> expected;
 };
+KQ_PRINTS_BY_NAME(ValueCase)
 
 class ShapeValues : public ::testing::TestWithParam<ValueCase> {};
 
@@ -171,6 +172,7 @@ struct AngleCase {
     FPoint p1, p2, px, p3;
     double degrees; // < 0: no value
 };
+KQ_PRINTS_BY_NAME(AngleCase)
 
 class Angles : public ::testing::TestWithParam<AngleCase> {};
 
@@ -271,6 +273,9 @@ struct ClickCase {
     int kind;
     int clicks;
 };
+[[maybe_unused]] void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << "kind " << c.kind << ", " << c.clicks << " clicks";
+}
 
 class ClickSequence : public ::testing::TestWithParam<ClickCase> {};
 

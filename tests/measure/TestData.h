@@ -30,3 +30,9 @@ inline std::string caseName(const char* text) {
 }
 
 #define KQ_NAMED_CASES [](const auto& info) { return caseName(info.param.name); }
+
+// A case prints as its description in CTest's list, not as its bytes.
+#define KQ_PRINTS_BY_NAME(Case)                                                                    \
+    [[maybe_unused]] void PrintTo(const Case& c, std::ostream* os) {                               \
+        *os << c.name;                                                                             \
+    }
