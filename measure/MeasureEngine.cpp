@@ -413,16 +413,17 @@ void MeasureEngine::UndoList() {
     if (!CanUndo())
         return;
     list_.MoveToPver_Node();
-    rebuildBase(true);
-    number_ = list_.Cursor() ? list_.Cursor()->options.Number : 0;
-    notifyLayer();
-    notifyState();
+    showListUpToCursor();
 }
 
 void MeasureEngine::RedoList() {
     if (!CanRedo())
         return;
     list_.MoveToNext_Node();
+    showListUpToCursor();
+}
+
+void MeasureEngine::showListUpToCursor() {
     rebuildBase(true);
     number_ = list_.Cursor() ? list_.Cursor()->options.Number : 0;
     notifyLayer();

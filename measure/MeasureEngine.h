@@ -135,6 +135,9 @@ private:
     QImage blankLayer() const;
     void drawRuler(QImage& bitmap, bool rendering);
     void rebuildBase(bool rebuildTable);
+    // After the cursor moved: the picture, the table and the numbering as
+    // the list stands up to it.
+    void showListUpToCursor();
     void showPreview();
     void showFinished();
     std::vector<MeasureRow> drawRecord(QImage& bitmap, const MeasureRecord& r, bool preview,

@@ -70,6 +70,15 @@ CameraPart::~CameraPart() {
         w->stop();
 }
 
+std::vector<std::unique_ptr<camera::DeviceWatcher>>
+CameraPart::virtualCameraWatchers(camera::TVideoCameraDS& component) {
+    std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers;
+    for (camera::CameraBackend* b : component.backends())
+        if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b))
+            watchers.push_back(camera::virt::makeVirtualDeviceWatcher(*v));
+    return watchers;
+}
+
 camera::TVideoCameraDS* CameraPart::component() const {
     return camera_.data();
 }
@@ -86,11 +95,8 @@ void CameraPart::attach(Workbench& bench) {
         backends_ = [wantVirtual] { return camera::createBackends(wantVirtual); };
     if (!watcherFactory_)
         watcherFactory_ = [](camera::TVideoCameraDS& component) {
-            std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers;
-            watchers.push_back(camera::makeUdevDeviceWatcher());
-            for (camera::CameraBackend* b : component.backends())
-                if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b))
-                    watchers.push_back(camera::virt::makeVirtualDeviceWatcher(*v));
+            auto watchers = virtualCameraWatchers(component);
+            watchers.insert(watchers.begin(), camera::makeUdevDeviceWatcher());
             return watchers;
         };
 

@@ -54,6 +54,11 @@ public:
     explicit CameraPart(BackendFactory backends = {}, WatcherFactory watchers = {});
     ~CameraPart() override;
 
+    // The own watcher of every virtual microscope among the component's
+    // backends; the machine's real cameras are not watched.
+    static std::vector<std::unique_ptr<camera::DeviceWatcher>>
+    virtualCameraWatchers(camera::TVideoCameraDS& component);
+
     const char* name() const override { return "camera"; }
     void attach(Workbench& bench) override;
     void start() override;

@@ -72,15 +72,8 @@ struct CameraPartTest : ::testing::Test {
                 }
                 return list;
             },
-            [](camera::TVideoCameraDS& component) {
-                // Only the virtual microscope's own watcher: the machine's
-                // real cameras stay out of the tests.
-                std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers;
-                for (camera::CameraBackend* b : component.backends())
-                    if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b))
-                        watchers.push_back(camera::virt::makeVirtualDeviceWatcher(*v));
-                return watchers;
-            });
+            // The machine's real cameras stay out of the tests.
+            &app::CameraPart::virtualCameraWatchers);
         cameraPart = cameraOwned.get();
         parts.push_back(std::move(cameraOwned));
         auto measureOwned = std::make_unique<app::MeasurePart>();

@@ -81,14 +81,7 @@ struct MeasurePartTest : ::testing::Test {
         state = std::make_unique<app::ProgramState>();
         app::TMainForm::PartList parts;
         auto cameraOwned = std::make_unique<app::CameraPart>(
-            [] { return virtualScope(); },
-            [](camera::TVideoCameraDS& component) {
-                std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers;
-                for (camera::CameraBackend* b : component.backends())
-                    if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b))
-                        watchers.push_back(camera::virt::makeVirtualDeviceWatcher(*v));
-                return watchers;
-            });
+            [] { return virtualScope(); }, &app::CameraPart::virtualCameraWatchers);
         cameraPart = cameraOwned.get();
         auto measureOwned = std::make_unique<app::MeasurePart>();
         measurePart = measureOwned.get();
