@@ -62,11 +62,11 @@ ActionTable UpdateActions(const ActionInputs& in) {
     enable("VideoSource", in.deviceConnected);
     enable("ImageSize", in.deviceConnected);
     enable("TimingCapture_Tool",
-           in.deviceConnected && in.rendererUsable && !in.timingCaptureRunning);
-    enable("Vid2Img_Tool", !in.videoToImagesBusy);
+           in.deviceConnected && in.rendererUsable && !in.input(RuleInput::TimingCaptureRunning));
+    enable("Vid2Img_Tool", !in.input(RuleInput::VideoToImagesBusy));
     enable("SetMJPGPreview", !in.deviceConnected);
     enable("ImageViewer_Tool", !in.viewerOpen);
-    enable("InfoStatus_Tool", !in.toolInfoShowing);
+    enable("InfoStatus_Tool", !in.input(RuleInput::ToolInfoShowing));
     enable("NDevCtrlToolbar", in.deviceFound && !in.videoPlaying);
     for (const WindowSizeRow& row : windowSizeTable())
         if (row.code >= 1 && row.code <= 8)
@@ -85,7 +85,8 @@ ActionTable UpdateActions(const ActionInputs& in) {
     enable("Save_Image", has(Feature::Capture) && !E && U);
     enable("Delete_Image", has(Feature::Capture) && !E);
     enable("Print_Image", has(Feature::Printing) && !E);
-    enable("Image_Process", has(Feature::Filters) && !E && !in.imageProcessShowing);
+    enable("Image_Process",
+           has(Feature::Filters) && !E && !in.input(RuleInput::ImageProcessShowing));
 
     // The panels.
     t.startPanelVisible = !in.deviceConnected;

@@ -7,9 +7,11 @@
 
 #include "app/Features.h"
 #include "app/ProgramState.h"
+#include "app/RuleInputs.h"
 
 #include <QSize>
 
+#include <bitset>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,12 +33,12 @@ struct ActionInputs {
     QSize screen{1920, 1080};
     WorkMode workMode = WorkMode::Compare;
     std::set<WorkMode> modesWithToolbar;
-    // Windows of later parts; false while those parts are absent.
     bool viewerOpen = false;
-    bool timingCaptureRunning = false;
-    bool videoToImagesBusy = false;
-    bool toolInfoShowing = false;
-    bool imageProcessShowing = false; // the image-processing toolbar shows
+    // What the parts publish (Workbench::publishRuleInput).
+    std::bitset<kRuleInputCount> published;
+
+    bool input(RuleInput which) const { return published.test(size_t(which)); }
+    void setInput(RuleInput which, bool on) { published.set(size_t(which), on); }
 };
 
 // What the rules decide about one control; a side left empty is not the

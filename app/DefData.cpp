@@ -1,5 +1,7 @@
 #include "app/DefData.h"
 
+#include <stdexcept>
+
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 
@@ -202,6 +204,13 @@ const DefDataField* findDefDataField(const QString& name) {
         if (name == QLatin1String(f.name))
             return &f;
     return nullptr;
+}
+
+const DefDataField& defDataFieldOf(const DefDataMember& member) {
+    for (const DefDataField& f : kFields)
+        if (f.member == member)
+            return f;
+    throw std::logic_error("a settings member without a field");
 }
 
 QString photoDateKey(QDate day) {

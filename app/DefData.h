@@ -99,6 +99,8 @@ struct DefDataField {
 // The 34 members in file order.
 std::span<const DefDataField> defDataFields();
 const DefDataField* findDefDataField(const QString& name);
+// The field of a member; every member of the record has one.
+const DefDataField& defDataFieldOf(const DefDataMember& member);
 
 // What the defaults depend on at run time.
 struct SettingsContext {

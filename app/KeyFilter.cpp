@@ -70,7 +70,7 @@ bool KeyFilter::keyPressed(QKeyEvent& event) {
         return false;
     const KeyRow* row = findKeyRow(event.key(), event.modifiers());
     if (!row)
-        return false;
+        return claim_ && claim_(event);
     const KeyAction action = keyActionFor(*row, conditions_());
     held_ = Held{row->key, action, row->held};
     const bool ran = action != KeyAction::None && bench_.runKeyPress(action);

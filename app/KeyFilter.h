@@ -34,6 +34,9 @@ public:
     // While it returns true (the editor's text box takes typing), the key
     // table is off.
     void setTypingActive(std::function<bool()> active) { typingActive_ = std::move(active); }
+    // Offered the keys that neither a menu shortcut nor the key table takes;
+    // true when it took the key.
+    void setClaimedKeys(std::function<bool(QKeyEvent&)> claim) { claim_ = std::move(claim); }
 
     bool keyHeld() const { return held_.has_value(); }
     // Lets go of a held key as its release would.
@@ -59,6 +62,7 @@ private:
     MenuOrder menuOrder_;
     Conditions conditions_;
     std::function<bool()> typingActive_;
+    std::function<bool(QKeyEvent&)> claim_;
     std::optional<Held> held_;
 };
 

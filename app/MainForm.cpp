@@ -21,14 +21,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <exception>
 #include <functional>
@@ -124,10 +125,15 @@ TMainForm::TMainForm(ProgramState& state, PartList parts, const platform::Clock&
                                  bench_->features().test(size_t(Feature::Capture));
             now.kq06Remote = state_.kq06RemoteOn();
             now.kq06OrKq12 = state_.isKQ06() || state_.isKQ12();
-            const QWidget* kq06 = modes_->toolbar(WorkMode::DeviceCtrl);
-            now.kq06ToolbarVisible = kq06 && kq06->isVisible();
+            now.kq06ToolbarVisible = bench_->toolbarShown(WorkMode::DeviceCtrl);
             return now;
         });
+    // Keys of neither the menus nor the key table go to the part that
+    // claims the video in the current work mode.
+    keys_->setClaimedKeys([this](QKeyEvent& event) {
+        VideoInput* input = bench_->videoInput(state_.workMode());
+        return input && input->keyPress(event);
+    });
 
     connect(&state_, &ProgramState::deviceFoundChanged, this, [this] { LabLanguage_CaptionSet(); });
     connect(&state_, &ProgramState::deviceConnectedChanged, this, [this] {
@@ -331,6 +337,8 @@ void TMainForm::UpdateActions() {
         return;
     ActionInputs in = actionInputsOf(state_);
     in.features = bench_->features();
+    for (size_t i = 0; i < kRuleInputCount; ++i)
+        in.setInput(RuleInput(i), bench_->ruleInput(RuleInput(i)));
     in.screen = screenSize();
     for (const WorkModeRow& row : workModeTable())
         if (modes_->hasToolbar(row.mode))

@@ -26,6 +26,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QScrollArea;
 class QTabWidget;
 class QToolBar;
@@ -74,6 +75,7 @@ public:
     void PictureSizeChanged();
 
     Workbench& workbench() { return *bench_; }
+    const PartList& parts() const { return parts_; }
     ProgramState& state() { return state_; }
     QWidget* region(Region which) const;
     QAbstractButton* mainButton(const QString& name) const;
@@ -105,6 +107,7 @@ private:
     void placeButtons(bool single, int clientWidth);
     void placeModeToolbars(bool single, int clientWidth);
     void FormResize(Qt::WindowStates before);
+    bool panVideo(QMouseEvent& mouse);
     void FormClose();
     LayoutInputs layoutInputs() const;
     QSize screenSize() const;

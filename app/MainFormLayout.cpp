@@ -348,8 +348,8 @@ void TMainForm::placeButtons(bool single, int clientWidth) {
 void TMainForm::placeModeToolbars(bool single, int clientWidth) {
     int widest = modeToolBars_->width();
     for (const WorkModeRow& row : workModeTable())
-        if (QWidget* bar = modes_->toolbar(row.mode))
-            widest = std::max(widest, bar->width());
+        if (modes_->hasToolbar(row.mode))
+            widest = std::max(widest, bench_->toolbarSize(row.mode).width());
     const ToolbarPlaces places = toolbarPlaces(single, clientWidth, widest);
     modeToolBars_->move(places.modeToolbars);
     for (const WorkModeRow& row : workModeTable())

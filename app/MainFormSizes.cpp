@@ -51,8 +51,7 @@ LayoutInputs TMainForm::layoutInputs() const {
     }
     in.camera = state_.pictureSize();
     in.wide = state_.wideFormat();
-    if (const QWidget* kq06 = modes_->toolbar(WorkMode::DeviceCtrl))
-        in.deviceToolbar = kq06->size();
+    in.deviceToolbar = bench_->toolbarSize(WorkMode::DeviceCtrl);
     return in;
 }
 
@@ -137,39 +136,73 @@ void TMainForm::PictureSizeChanged() {
         setWindowSize(kByResolution, true);
 }
 
-// A video larger than the screen is dragged around inside the window: with
-// the middle button always, with the left one unless a measurement takes it.
+// The mouse on the video: the part that claims the current work mode first;
+// what it leaves drags a video larger than the screen (the middle button
+// always, the left one too) or, with a double click, toggles between "Full
+// Screen (4:3)" and "Normal".
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (!layout_.dragEnabled || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-                                 type != QEvent::MouseButtonRelease))
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != videoHost_ && !videoHost_->isAncestorOf(widget)))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint at = mouse->globalPosition().toPoint();
-    if (type == QEvent::MouseButtonPress) {
-        const bool leftFree = state_.workMode() != WorkMode::Draw;
-        if (mouse->button() == Qt::MiddleButton ||
-            (mouse->button() == Qt::LeftButton && leftFree)) {
-            panning_ = true;
-            panStart_ = at;
-            panVideoStart_ = videoHost_->pos();
+    if (panning_ || (type == QEvent::MouseButtonPress && mouse->button() == Qt::MiddleButton))
+        return panVideo(*mouse);
+    if (widget == bench_->videoSurface()) {
+        if (VideoInput* input = bench_->videoInput(state_.workMode())) {
+            bool taken = false;
+            switch (type) {
+            case QEvent::MouseButtonPress:
+                taken = input->mousePress(*mouse);
+                break;
+            case QEvent::MouseMove:
+                taken = input->mouseMove(*mouse);
+                break;
+            case QEvent::MouseButtonRelease:
+                taken = input->mouseRelease(*mouse);
+                break;
+            default:
+                taken = input->mouseDoubleClick(*mouse);
+                break;
+            }
+            if (taken)
+                return true;
+        }
+        if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+            applyWindowSize(state_.windowSizeMode() == kNormalSize ? kFullScreen43 : kNormalSize);
             return true;
         }
-        return false;
     }
-    if (!panning_)
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+        return panVideo(*mouse);
+    return false;
+}
+
+bool TMainForm::panVideo(QMouseEvent& mouse) {
+    if (!layout_.dragEnabled)
         return false;
-    if (type == QEvent::MouseButtonRelease) {
+    const QPoint at = mouse.globalPosition().toPoint();
+    switch (mouse.type()) {
+    case QEvent::MouseButtonPress:
+        panning_ = true;
+        panStart_ = at;
+        panVideoStart_ = videoHost_->pos();
+        return true;
+    case QEvent::MouseButtonRelease:
         panning_ = false;
         return true;
+    case QEvent::MouseMove: {
+        const QPoint wanted = panVideoStart_ + (at - panStart_);
+        videoHost_->move(std::clamp(wanted.x(), layout_.dragMin.x(), layout_.dragMax.x()),
+                         std::clamp(wanted.y(), layout_.dragMin.y(), layout_.dragMax.y()));
+        return true;
     }
-    const QPoint wanted = panVideoStart_ + (at - panStart_);
-    videoHost_->move(std::clamp(wanted.x(), layout_.dragMin.x(), layout_.dragMax.x()),
-                     std::clamp(wanted.y(), layout_.dragMin.y(), layout_.dragMax.y()));
-    return true;
+    default:
+        return panning_;
+    }
 }
 
 void TMainForm::changeEvent(QEvent* event) {

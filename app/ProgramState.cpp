@@ -131,6 +131,13 @@ void ProgramState::setGalleryTab(int tab) {
     emit changed();
 }
 
+void ProgramState::setAutoSave(bool on) {
+    if (!assign(settings_.DefData.AutoSave, on))
+        return;
+    emit autoSaveChanged(on);
+    emit changed();
+}
+
 void ProgramState::setViewerOpen(bool open) {
     if (!assign(viewerOpen_, open))
         return;

@@ -82,10 +82,15 @@ public:
     bool viewerOpen() const { return viewerOpen_; }
     void setViewerOpen(bool open);
 
-    // The gallery tab in front: 0 BMP, 1 JPG, 2 AVI. The gallery owns it;
-    // the measurement's picture dialog starts in its folder.
+    // The gallery tab in front: 0 BMP, 1 JPG, 2 AVI. The gallery's tabs
+    // show it; the measurement's picture dialog starts in its folder.
     int galleryTab() const { return galleryTab_; }
     void setGalleryTab(int tab);
+
+    // "Auto Save": every captured still is saved at once. Kept in the
+    // settings record; the menu's check mark shows it.
+    bool autoSave() const { return settings_.DefData.AutoSave; }
+    void setAutoSave(bool on);
 
     // A measurement holds the picture still (a locked frame or a loaded
     // measurement picture): no capture then.
@@ -107,6 +112,7 @@ signals:
     void viewChanged();
     void measureFrozenChanged(bool frozen);
     void galleryTabChanged(int tab);
+    void autoSaveChanged(bool on);
     void viewerOpenChanged(bool open);
 
 private:

@@ -11,6 +11,9 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace app {
 
 namespace {
@@ -116,12 +119,17 @@ SettingsStartReport loadUserSettings(ProcessState& state, const platform::Clock&
 QString applyProfileAndLanguage(ProcessState& state) {
     DefDataRecord& d = state.DefData;
     // Everything changed here goes to the file in one write.
-    QStringList changed;
+    std::vector<DefDataMember> changed;
+    auto note = [&changed](DefDataMember member) {
+        if (std::find(changed.begin(), changed.end(), member) == changed.end())
+            changed.push_back(member);
+    };
     const QString profile = platform::profileDir();
     if (d.User != profile) {
         d.Init = false;
         d.User = profile;
-        changed << QStringLiteral("Init") << QStringLiteral("User");
+        note(&DefDataRecord::Init);
+        note(&DefDataRecord::User);
     }
     if (d.Init) {
         state.CurBmpPath = d.BmpPath;
@@ -129,17 +137,16 @@ QString applyProfileAndLanguage(ProcessState& state) {
         state.CurAviPath = d.AviPath;
         if (!lang::CheckLanguageExist(d.Language)) {
             d.Language = lang::GetLocaleLanguage();
-            changed << QStringLiteral("Language");
+            note(&DefDataRecord::Language);
         }
     } else {
         d.Language = lang::GetLocaleLanguage();
         d.Init = true;
-        if (!changed.contains(QStringLiteral("Init")))
-            changed << QStringLiteral("Init");
-        changed << QStringLiteral("Language");
+        note(&DefDataRecord::Init);
+        note(&DefDataRecord::Language);
     }
-    if (!changed.isEmpty())
-        writeDefDataKeys(state, changed);
+    if (!changed.empty())
+        writeDefDataMembers(state, changed);
     return d.Language;
 }
 
@@ -150,7 +157,7 @@ bool SysInfoUserSet(ProcessState& state, SettingsWrite when) {
     return saveSettings(defDataToIni(state.DefData), state, when);
 }
 
-bool writeDefDataKeys(const ProcessState& state, const QStringList& members) {
+bool writeDefDataMembers(const ProcessState& state, std::span<const DefDataMember> members) {
     platform::DataFileRead read;
     platform::IniFile ini = platform::IniFile::load(state.SettingsFile, &read);
     if (read.status != platform::ReadStatus::Ok && read.status != platform::ReadStatus::Missing) {
@@ -159,10 +166,11 @@ bool writeDefDataKeys(const ProcessState& state, const QStringList& members) {
         settingsNotice().failed(read.error);
         return false;
     }
-    for (const QString& name : members)
-        if (const DefDataField* field = findDefDataField(name))
-            ini.setValue(QLatin1String(field->section), field->key(),
-                         defDataValueText(state.DefData, *field));
+    for (const DefDataMember& member : members) {
+        const DefDataField& field = defDataFieldOf(member);
+        ini.setValue(QLatin1String(field.section), field.key(),
+                     defDataValueText(state.DefData, field));
+    }
     return saveSettings(ini, state, SettingsWrite::DuringRun);
 }
 

@@ -12,6 +12,9 @@
 
 #include <QStringList>
 
+#include <initializer_list>
+#include <span>
+
 namespace platform {
 class Clock;
 }
@@ -45,7 +48,13 @@ enum class SettingsWrite { DuringRun, AtClose };
 // and the system's reason; the old file stays as it was.
 bool SysInfoUserSet(ProcessState& state, SettingsWrite when = SettingsWrite::DuringRun);
 
-// Writes only the named members into the existing file.
-bool writeDefDataKeys(const ProcessState& state, const QStringList& members);
+// Writes only the given members into the existing file:
+// writeDefDataMembers(state, {&DefDataRecord::AutoSave}).
+bool writeDefDataMembers(const ProcessState& state, std::span<const DefDataMember> members);
+inline bool writeDefDataMembers(const ProcessState& state,
+                                std::initializer_list<DefDataMember> members) {
+    return writeDefDataMembers(state,
+                               std::span<const DefDataMember>(members.begin(), members.size()));
+}
 
 } // namespace app

@@ -49,15 +49,51 @@ QMenu* Workbench::menu(const char* name) const {
     throw std::logic_error(std::string("the main menu has no menu ") + name);
 }
 
-void Workbench::registerModeToolbar(WorkMode mode, QWidget* toolbar) {
+void Workbench::registerModeToolbar(WorkMode mode, QWidget* toolbar, ToolbarReport report) {
     if (!toolbar)
         return;
     toolbar->setParent(window_.region(Region::Client));
     toolbar->hide();
     modes_.registerToolbar(mode, toolbar);
+    toolbarReports_[mode] = std::move(report);
     window_.placeModeToolbars(window_.currentLayout().single,
                               window_.region(Region::Client)->width());
     requestActionsUpdate();
+}
+
+QSize Workbench::toolbarSize(WorkMode mode) const {
+    const auto it = toolbarReports_.find(mode);
+    if (it != toolbarReports_.end() && it->second.size)
+        return it->second.size();
+    const QWidget* bar = modes_.toolbar(mode);
+    return bar ? bar->size() : QSize();
+}
+
+bool Workbench::toolbarShown(WorkMode mode) const {
+    const auto it = toolbarReports_.find(mode);
+    if (it != toolbarReports_.end() && it->second.shown)
+        return it->second.shown();
+    const QWidget* bar = modes_.toolbar(mode);
+    return bar && bar->isVisible();
+}
+
+void Workbench::claimVideoInput(WorkMode mode, VideoInput& input) {
+    videoInputs_[mode] = &input;
+}
+
+VideoInput* Workbench::videoInput(WorkMode mode) const {
+    const auto it = videoInputs_.find(mode);
+    return it == videoInputs_.end() ? nullptr : it->second;
+}
+
+void Workbench::publishRuleInput(RuleInput input, std::function<bool()> value) {
+    ruleInputs_[input] = std::move(value);
+    requestActionsUpdate();
+}
+
+bool Workbench::ruleInput(RuleInput input) const {
+    const auto it = ruleInputs_.find(input);
+    return it != ruleInputs_.end() && it->second && it->second();
 }
 
 void Workbench::provide(Feature feature) {
@@ -101,26 +137,6 @@ platform::MsgResult Workbench::showMessage(const char* textKey, const char* capt
     if (!detail.isEmpty())
         text += QStringLiteral("\n") + detail;
     return platform::ShowMessageBox(text, lang::textOr(QLatin1String(captionKey)), buttons, icon);
-}
-
-void Workbench::setStillServices(StillSaver saver, StillCapturer capturer) {
-    stillSaver_ = std::move(saver);
-    stillCapturer_ = std::move(capturer);
-}
-
-std::optional<QString> Workbench::saveStill(const QImage& picture, bool measurementDrawing) const {
-    if (!stillSaver_) {
-        platform::DiagnosticLog::append(QStringLiteral("No picture library to save a still"));
-        return std::nullopt;
-    }
-    return stillSaver_(picture, measurementDrawing);
-}
-
-void Workbench::captureStill(const QImage& picture) const {
-    if (stillCapturer_)
-        stillCapturer_(picture);
-    else
-        platform::DiagnosticLog::append(QStringLiteral("No picture library to take a still"));
 }
 
 void Workbench::placeDialog(QWidget& dialog) const {

@@ -2,12 +2,8 @@
 #include "app/LogoForm.h"
 #include "app/MainForm.h"
 #include "app/MessageBoxDlg.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
-#include "app/parts/CameraPart.h"
-#include "app/parts/GalleryPart.h"
-#include "app/parts/LibraryPart.h"
-#include "app/parts/MeasurePart.h"
-#include "app/parts/MeasureTablePart.h"
 
 #include "platform/Clock.h"
 #include "platform/DiagnosticLog.h"
@@ -29,31 +25,25 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
-// The parts of the program, in the order they attach to the window.
-app::TMainForm::PartList programParts() {
-    app::TMainForm::PartList parts;
-    auto camera = std::make_unique<app::CameraPart>();
-    app::CameraPart* cameraPart = camera.get();
-    parts.push_back(std::move(camera));
-    auto measurePart = std::make_unique<app::MeasurePart>();
-    // The measuring draws on the camera part's component; both live as long
-    // as the window.
-    measurePart->setCamera([cameraPart] { return cameraPart->component(); });
-    auto tablePart = std::make_unique<app::MeasureTablePart>();
-    measurePart->setTableSink(tablePart->sink());
-    parts.push_back(std::move(measurePart));
-    parts.push_back(std::move(tablePart));
-    parts.push_back(
-        std::make_unique<app::LibraryPart>([cameraPart] { return cameraPart->component(); }));
-    parts.push_back(std::make_unique<app::GalleryPart>());
-    return parts;
+// A command without a window, on the application its row asks for.
+int runHeadless(int argc, char** argv, const app::CommandLineResult& command) {
+    std::unique_ptr<QCoreApplication> application;
+    if (command.command->needs == app::CommandNeeds::OffscreenWidgets) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return app::runCommand(command, out, err);
 }
 
 // The windows, the splash and the message loop.
 int runWindows(QApplication& application, app::ProgramState& state) {
     platform::SystemClock clock;
     app::installMessageBoxDialog();
-    app::TMainForm mainForm(state, programParts(), clock);
+    app::TMainForm mainForm(state, app::programParts(), clock);
     mainForm.FormCreate();
     app::TLogoForm logo(&mainForm);
     return application.exec();
@@ -67,7 +57,8 @@ int main(int argc, char** argv) {
 
     // Read before any application object, so --help, --version and the
     // commands without a window work without a display.
-    const app::CommandLineResult command = app::parseCommandLine(argumentsOf(argc, argv));
+    const app::CommandTable commands = app::programCommands();
+    const app::CommandLineResult command = app::parseCommandLine(argumentsOf(argc, argv), commands);
     switch (command.action) {
     case app::CommandLineAction::ExitSuccess:
         std::fprintf(stdout, "%s\n", command.message.toLocal8Bit().constData());
@@ -75,21 +66,8 @@ int main(int argc, char** argv) {
     case app::CommandLineAction::ExitFailure:
         std::fprintf(stderr, "%s\n", command.message.toLocal8Bit().constData());
         return app::kExitBadArguments;
-    case app::CommandLineAction::ListDevices: {
-        QCoreApplication application(argc, argv);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return app::runHeadless(command, out, err);
-    }
-    case app::CommandLineAction::Capture: {
-        // The capture runs through the camera component, a widget that is
-        // never shown: no display is needed.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication application(argc, argv);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return app::runHeadless(command, out, err);
-    }
+    case app::CommandLineAction::Command:
+        return runHeadless(argc, argv, command);
     case app::CommandLineAction::Run:
         break;
     }

@@ -123,8 +123,8 @@ RawFrame rawFrame(const Input& in, size_t i) {
 // with the component's (empty) drawing and top layers.
 struct ViewSide {
     QImage target{kNormalView, QImage::Format_ARGB32_Premultiplied};
-    VideoLayer still{false}, drawing{true}, top{true};
-    VideoLayer* layers[3] = {&still, &drawing, &top};
+    PictureLayer still{false, true}, drawing{true}, top{true};
+    ViewLayer* layers[3] = {&still, &drawing, &top};
     ViewSide() {
         drawing.setVisible(true);
         top.setVisible(true);
@@ -134,7 +134,7 @@ struct ViewSide {
         frames.take();
         QPainter p(&target);
         const FrameSlot& slot = frames.currentSlot();
-        paintVideoFrame(p, target.rect(), slot.picture, remainingFlip(slot, flipMode), layers, 3);
+        paintVideoFrame(p, target.rect(), slot.picture, remainingFlip(slot, flipMode), layers);
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }

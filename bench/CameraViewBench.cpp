@@ -51,16 +51,16 @@ QImage overlay(int seed) {
 
 void BM_ViewPaint_Component(benchmark::State& state) {
     const QImage frame = frame1600();
-    VideoLayer drawing(true), top(true), still(false);
+    PictureLayer drawing(true), top(true), still(false, true);
     drawing.setPicture(overlay(0));
     top.setPicture(overlay(5));
     drawing.setVisible(true);
     top.setVisible(true);
-    VideoLayer* layers[] = {&still, &drawing, &top};
+    ViewLayer* layers[] = {&still, &drawing, &top};
     QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&target);
-        paintVideoFrame(p, target.rect(), frame, 0, layers, 3); // mirrored
+        paintVideoFrame(p, target.rect(), frame, 0, layers); // mirrored
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }

@@ -6,6 +6,10 @@
 //   with tjDecompress2 and scale it down (target: at least 5 times faster,
 //   by the wall clock, which is what the user waits for);
 //   one thumbnail: DCT-scaled decode against full decode and scaling.
+// A peer done well as well: Qt's own QImageReader with setScaledSize, which
+// decodes a JPEG at a reduced DCT scale too, listing the same way and
+// decoding the page on as many threads as the gallery's loader uses; and
+// one thumbnail through it. Both ratios are reported.
 // While the gallery loads, a 1 ms heartbeat on the window's thread measures
 // its longest stall (counter "ui_stall_ms"; "idle_stall_ms" is the same
 // heartbeat on an idle window, the machine's own share; the straightforward
@@ -30,13 +34,17 @@
 #include <turbojpeg.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -267,6 +275,48 @@ void BM_FullDecodeFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FullDecodeFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// As many threads as the gallery's loader takes by default.
+int loaderThreads() {
+    return std::max(2, QThread::idealThreadCount());
+}
+
+QImage qtThumbnail(const QString& path) {
+    QImageReader reader(path);
+    reader.setScaledSize(library::fitInto(reader.size(), library::kThumbnailBox));
+    return reader.read();
+}
+
+// The peer done well: the same listing, then the page's five stills through
+// QImageReader's reduced-scale decode, on the loader's number of threads.
+// The window's thread waits for it, as a straightforward gallery would.
+void BM_QtReaderFirstPage(benchmark::State& state) {
+    application();
+    const QString stills = cacheFolder();
+    if (!prepareStills(stills)) {
+        state.SkipWithError("the stills could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        const QStringList files = library::FindFiles(stills, library::LibraryKind::Jpg);
+        const QStringList page = files.mid(0, 5);
+        std::vector<QImage> thumbs(size_t(page.size()));
+        std::atomic<int> next{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < loaderThreads(); ++t)
+            workers.emplace_back([&] {
+                for (int i = next++; i < page.size(); i = next++)
+                    thumbs[size_t(i)] = qtThumbnail(page[i]);
+            });
+        for (auto& w : workers)
+            w.join();
+        if (thumbs.empty() || thumbs[0].isNull())
+            state.SkipWithError("QImageReader read nothing");
+        benchmark::DoNotOptimize(thumbs);
+    }
+    state.counters["threads"] = loaderThreads();
+}
+BENCHMARK(BM_QtReaderFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
 // One still: the thumbnail path against decoding it all and scaling.
 QByteArray oneStill() {
     static const QByteArray bytes = [] {
@@ -288,6 +338,19 @@ void BM_ThumbnailDecode(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ThumbnailDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_QtReaderThumbnail(benchmark::State& state) {
+    const QByteArray bytes = oneStill();
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(library::fitInto(reader.size(), library::kThumbnailBox));
+        QImage thumb = reader.read();
+        benchmark::DoNotOptimize(thumb);
+    }
+}
+BENCHMARK(BM_QtReaderThumbnail)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_FullDecodeAndScale(benchmark::State& state) {
     const QByteArray bytes = oneStill();
@@ -316,6 +379,10 @@ int main(int argc, char** argv) {
          "BM_FullDecodeFirstPage", 0.20, bench::Ratio::WallClock},
         {"One thumbnail, DCT-scaled decode / full decode and scale", "BM_ThumbnailDecode",
          "BM_FullDecodeAndScale", 0.60},
+        {"Gallery first page / QImageReader at reduced scale, same threads", "BM_GalleryFirstPage",
+         "BM_QtReaderFirstPage", 1.0, bench::Ratio::WallClock},
+        {"One thumbnail, ours / QImageReader at reduced scale", "BM_ThumbnailDecode",
+         "BM_QtReaderThumbnail", 1.0},
     };
     return bench::reportRatios(reporter, ratios) ? 0 : 2;
 }

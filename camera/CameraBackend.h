@@ -4,6 +4,8 @@
 // side talks V4L2 to a UVC camera, the simulated side renders the virtual
 // microscope. The component never knows which one it has.
 
+#include "camera/DeviceWatcher.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -103,6 +105,18 @@ struct BackendResult {
     explicit operator bool() const { return error == BackendError::None; }
 };
 
+// A camera that exists only in software can be unplugged, plugged back in
+// and have its still button pressed from outside (tests, scripts, a person
+// trying hot-plug without hardware).
+class SimulatedDevice {
+public:
+    virtual ~SimulatedDevice() = default;
+    virtual void unplug() = 0;
+    virtual void replug() = 0;
+    virtual bool isPlugged() const = 0;
+    virtual void pressStillButton() = 0;
+};
+
 class CameraBackend {
 public:
     using FrameSink = std::function<void(const RawFrame&)>;
@@ -131,6 +145,12 @@ public:
     // Stops streaming and joins the capture thread before returning.
     virtual void stop() = 0;
     virtual bool isStreaming() const = 0;
+
+    // The watcher that reports changes of this backend's device set; nothing
+    // when its devices never come and go.
+    virtual std::unique_ptr<DeviceWatcher> makeWatcher() { return nullptr; }
+    // The outside controls of a simulated camera; nothing for a real one.
+    virtual SimulatedDevice* simulated() { return nullptr; }
 };
 
 } // namespace camera

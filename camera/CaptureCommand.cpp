@@ -67,7 +67,7 @@ int captureStill(TVideoCameraDS& component, const CaptureRequest& request, QText
     component.SearchDevice();
     CameraBackend* cam = component.backendOf(request.device);
     if (!cam) {
-        err << "kq: there is no camera " << request.device << " (" << component.DeviceCount
+        err << "kq: there is no camera " << request.device << " (" << component.deviceCount()
             << " listed; see kq --list-devices)\n";
         return kExitDevice;
     }
@@ -138,7 +138,7 @@ int captureStill(TVideoCameraDS& component, const CaptureRequest& request, QText
         return kExitNoFrame;
     }
     const FileResult written = kind == StillKind::Jpeg
-                                   ? writeJpgFile(request.path, picture, component.JpegQuality)
+                                   ? writeJpgFile(request.path, picture, component.jpegQuality())
                                    : writeBmpFile(request.path, picture);
     if (!written) {
         err << "kq: " << written.message << '\n';

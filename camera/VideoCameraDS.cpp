@@ -11,12 +11,15 @@ namespace camera {
 TVideoCameraDS::TVideoCameraDS(QWidget* parent) : QWidget(parent) {
     resize(400, 300);
     DeviceIndexMap.fill(-1);
-    view_ = new VideoView(frames_, &StillLayer, &DrawingLayer, &TopLayer, this);
+    view_ = new VideoView(frames_, *layers_, this);
     view_->setGeometry(rect());
     noteViewSize();
     view_->setFlipMode(FlipMode);
-    DrawingLayer.setVisible(true);
-    TopLayer.setVisible(true);
+}
+
+void TVideoCameraDS::useLayers(LayerStack& layers) {
+    layers_ = &layers;
+    view_->setLayers(layers);
 }
 
 TVideoCameraDS::~TVideoCameraDS() {
@@ -75,7 +78,6 @@ bool TVideoCameraDS::SearchDevice() {
                                                        : listed_[i].info.name;
         DeviceIndexMap[i] = i < search.indexMap.size() ? search.indexMap[i] : -1;
     }
-    VidPidMatched = search.matched;
     if (search.matched)
         SelectedDevice = search.selected;
     return search.matched;

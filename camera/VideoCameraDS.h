@@ -45,13 +45,15 @@ public:
     // --- discovery ---
     static constexpr int kSlots = 16;
     static_assert(kMaxDevices <= kSlots, "every listed device needs a slot");
-    std::array<QString, kSlots> DeviceName;
-    std::array<int, kSlots> DeviceIndexMap{};
-    int DeviceCount = 0;
-    int SelectedDevice = 0;
-    bool VidPidMatched = false;
 
     bool SearchDevice();
+    // Devices the last search listed, supported or not.
+    int deviceCount() const { return DeviceCount; }
+    // Whether a listed slot holds a supported camera.
+    bool isSupported(int index) const {
+        return index >= 0 && index < kSlots && DeviceIndexMap[size_t(index)] != -1;
+    }
+    int selectedDevice() const { return SelectedDevice; }
     void GetDeviceIndexName(std::array<QString, kSlots>& names,
                             std::array<int, kSlots>& indexMap) const;
     void SetDeviceIndex(int index);
@@ -59,14 +61,10 @@ public:
     DeviceInfo deviceInfo(int index) const;
 
     // --- connection and graph ---
-    bool Connected = false;
-    bool LiveSource = false;
-    bool GrabberOffline = false;
-    int FlipMode = 3;
-    int JpegQuality = 90;
-    bool MjpgPreview = false;
-    int GraphKind = 0;
-    bool WideFormat = false;
+    bool isConnected() const { return Connected; }
+    // The flip of the picture on screen and in stills (see PictureGeometry.h).
+    int flipMode() const { return FlipMode; }
+    int jpegQuality() const { return JpegQuality; }
 
     // Opens the selected device and starts its preview. A connect that fails
     // after the device was opened closes it again.
@@ -94,9 +92,6 @@ public:
     QSize pictureSize() const { return pictureSize_; }
     // The previous size of the video window, for rescaling what is drawn.
     QSize previousViewSize() const { return previousViewSize_; }
-    // Raised when a restart of the preview came back at another picture
-    // size; whoever follows format changes clears it.
-    bool PictureSizeChanged = false;
     // The device the component is connected to (empty info when none).
     DeviceInfo connectedDevice() const { return connectedDevice_; }
 
@@ -115,7 +110,7 @@ public:
     // picture as the view shows it. False when there is nothing to grab.
     bool VideoSnapShot(QImage& bitmap, int kind = 0, int compareMode = 0);
     bool GetStreamImage(QImage& bitmap);
-    bool GetCanSnapShot() const { return Connected || GrabberOffline; }
+    bool GetCanSnapShot() const { return Connected; }
     // Write the still atomically. A failure is logged and shown in the
     // message box with the file and the reason; the same failure again is
     // shown only after a save has succeeded in between.
@@ -126,7 +121,8 @@ public:
     // Frames decoded since connect (drives "wait for a good frame").
     uint64_t framesShown() const { return framesShown_; }
     // The camera's still button was pressed since the last call (a burst of
-    // presses counts once). Safe from any thread.
+    // presses counts once). Safe from any thread; stillButtonPressed() tells
+    // the user-interface thread that a press waits.
     bool takeStillTrigger() { return stillTriggerPending_.exchange(false); }
     bool stillTriggerPending() const { return stillTriggerPending_; }
 
@@ -155,10 +151,11 @@ public:
     uint64_t shownFrameSequence() const { return frames_.currentSlot().sequence; }
 
     // --- view ---
-    VideoLayer StillLayer{false};
-    VideoLayer DrawingLayer{true};
-    VideoLayer TopLayer{true};
     VideoView* videoView() const { return view_; }
+    // The layers painted over the video. The component has a stack of its
+    // own; a window whose parts add layers hands it the stack they use.
+    LayerStack& layers() const { return *layers_; }
+    void useLayers(LayerStack& layers);
 
 signals:
     void frameShown();
@@ -171,6 +168,9 @@ signals:
     // The format asked for (remembered, or the MJPG preview) was refused;
     // the camera runs at its own format, which is now the remembered one.
     void rememberedFormatRefused();
+    // The camera's still button was pressed (once per burst, until the
+    // press is taken with takeStillTrigger()).
+    void stillButtonPressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -187,6 +187,15 @@ private:
     void applyPictureSize(int width, int height);
     void noteViewSize(); // hands the view's device size to the capture thread
 
+    std::array<QString, kSlots> DeviceName;
+    std::array<int, kSlots> DeviceIndexMap{};
+    int DeviceCount = 0;
+    int SelectedDevice = 0;
+    bool Connected = false;
+    int FlipMode = 3;
+    int JpegQuality = 90;
+    bool MjpgPreview = false;
+
     std::vector<std::unique_ptr<CameraBackend>> backends_;
     std::vector<ListedDevice> listed_;
     CameraBackend* active_ = nullptr;
@@ -200,6 +209,8 @@ private:
     std::atomic<int> liveFlipMode_{kFlipNone}; // FlipMode for the capture thread
     LatestFrame frames_;
     VideoView* view_ = nullptr;
+    LayerStack ownLayers_;
+    LayerStack* layers_ = &ownLayers_;
     std::atomic<bool> liveSourceForCallback_{false};
     std::atomic<bool> stillTriggerPending_{false};
     uint64_t framesShown_ = 0;

@@ -16,26 +16,33 @@
 namespace camera {
 
 bool TVideoCameraDS::GetStreamImage(QImage& bitmap) {
-    // The picture as the view shows it, with the still layer, at the
-    // camera's resolution (the view may be painting a reduced decode).
+    // The picture as the view shows it, at the camera's resolution (the view
+    // may be painting a reduced decode). A still holds the picture (a frozen
+    // or loaded still over the video), never the ruler, the shapes or the
+    // search marks: those are burnt in only by their own saves.
+    std::vector<ViewLayer*> picture;
+    for (ViewLayer* layer : layers_->inOrder())
+        if (layer->isVisible() && layer->partOfPicture())
+            picture.push_back(layer);
     QImage frame;
-    if (!newestFullFrame(frame) && (StillLayer.isEmpty() || !StillLayer.isVisible()))
+    if (!newestFullFrame(frame) && picture.empty())
         return false;
-    const QSize size = frame.isNull() ? StillLayer.picture().size() : frame.size();
+    QSize size = frame.size();
+    for (auto it = picture.begin(); size.isEmpty() && it != picture.end(); ++it)
+        size = (*it)->naturalSize();
+    if (size.isEmpty())
+        return false;
     QImage out(size, QImage::Format_RGB888);
+    out.fill(Qt::black);
     QPainter painter(&out);
-    // A still holds the picture (the frozen or loaded still over the
-    // video), never the ruler, the shapes or the search marks: those are
-    // burnt in only by the measurement's own drawing save.
-    VideoLayer* layers[] = {&StillLayer};
-    paintVideoFrame(painter, out.rect(), frame, FlipMode, layers, 1);
+    paintVideoFrame(painter, out.rect(), frame, FlipMode, picture);
     painter.end();
     bitmap = out;
     return true;
 }
 
 bool TVideoCameraDS::VideoSnapShot(QImage& bitmap, int kind, int /*compareMode*/) {
-    if (GrabberOffline || kind == 1)
+    if (kind == 1)
         return GetStreamImage(bitmap);
     if (!Connected)
         return false;

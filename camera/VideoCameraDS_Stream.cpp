@@ -47,7 +47,6 @@ void TVideoCameraDS::DeviceDisConnect() {
         active_->close();
     Connected = false;
     connectedDevice_ = {};
-    LiveSource = false;
     liveSourceForCallback_ = false;
     frames_.clear();
     view_->update();
@@ -111,7 +110,6 @@ bool TVideoCameraDS::StartPreview() {
     GetResolution();
     graphPictureSize_ = pictureSize_;
     SetFlipMode(FlipMode);
-    GraphKind = 0;
     return true;
 }
 
@@ -126,7 +124,6 @@ bool TVideoCameraDS::GetResolution() {
 }
 
 void TVideoCameraDS::applyPictureSize(int width, int height) {
-    WideFormat = isWideFormat(width, height);
     const QSize size(width, height);
     if (size == pictureSize_)
         return;
@@ -147,15 +144,12 @@ bool TVideoCameraDS::BuilderGraph() {
 bool TVideoCameraDS::StartGraph() {
     if (!startStreaming())
         return false;
-    GetResolution();
     // Either side changing is a new picture size (a same-width change, such
-    // as 1280x720 to 1280x960, moves every measurement too).
-    if (pictureSize_ != graphPictureSize_) {
-        graphPictureSize_ = pictureSize_;
-        PictureSizeChanged = true;
-    }
+    // as 1280x720 to 1280x960, moves every measurement too), which
+    // pictureSizeChanged tells.
+    GetResolution();
+    graphPictureSize_ = pictureSize_;
     SetFlipMode(FlipMode);
-    GraphKind = 0;
     return true;
 }
 
@@ -181,9 +175,7 @@ bool TVideoCameraDS::startStreaming() {
                                  platform::MsgButtons::Ok, platform::MsgIcon::Attention);
         return false;
     }
-    LiveSource = true;
     liveSourceForCallback_ = true;
-    GrabberOffline = false;
     return true;
 }
 
@@ -228,7 +220,10 @@ bool TVideoCameraDS::newestFullFrame(QImage& frame) {
 void TVideoCameraDS::onStillButton() {
     if (!liveSourceForCallback_)
         return;
-    stillTriggerPending_ = true;
+    // A burst of presses is one press: only the first one of a burst is
+    // announced to the user-interface thread.
+    if (!stillTriggerPending_.exchange(true))
+        QMetaObject::invokeMethod(this, &TVideoCameraDS::stillButtonPressed, Qt::QueuedConnection);
 }
 
 void TVideoCameraDS::handleUnplug() {
@@ -239,7 +234,6 @@ void TVideoCameraDS::handleUnplug() {
     active_->close();
     Connected = false;
     connectedDevice_ = {};
-    LiveSource = false;
     emit deviceLost();
     emit connectionChanged(false);
 }

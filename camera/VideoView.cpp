@@ -9,44 +9,13 @@
 
 namespace camera {
 
-void VideoLayer::setPicture(const QImage& picture) {
-    picture_ = picture;
-    dirty_ = true;
-}
-
-void VideoLayer::clear() {
-    picture_ = QImage();
-    keyedCopy_ = QImage();
-    dirty_ = true;
-}
-
-const QImage& VideoLayer::composited() {
-    if (!keyed_ || picture_.isNull())
-        return picture_;
-    if (dirty_) {
-        const QImage src = picture_.format() == QImage::Format_RGB32
-                               ? picture_
-                               : picture_.convertToFormat(QImage::Format_RGB32);
-        if (keyedCopy_.size() != src.size())
-            keyedCopy_ = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < src.height(); ++y) {
-            const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-            QRgb* d = reinterpret_cast<QRgb*>(keyedCopy_.scanLine(y));
-            for (int x = 0; x < src.width(); ++x)
-                d[x] = (s[x] & 0xFFFFFF) == kLayerKeyColour ? 0u : (s[x] | 0xFF000000u);
-        }
-        dirty_ = false;
-    }
-    return keyedCopy_;
-}
-
 void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, int flipMode,
-                     VideoLayer* const* layers, int layerCount) {
-    paintVideoFrame(painter, target, frame, flipAxes(flipMode), layers, layerCount);
+                     std::span<ViewLayer* const> layers) {
+    paintVideoFrame(painter, target, frame, flipAxes(flipMode), layers);
 }
 
 void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, FlipAxes axes,
-                     VideoLayer* const* layers, int layerCount) {
+                     std::span<ViewLayer* const> layers) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QRectF area(target);
     if (frame.isNull()) {
@@ -61,19 +30,23 @@ void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame
         painter.drawImage(area, frame);
         painter.restore();
     }
-    for (int i = 0; i < layerCount; ++i) {
-        VideoLayer* layer = layers[i];
-        if (!layer || !layer->isVisible() || layer->isEmpty())
-            continue;
-        painter.drawImage(area, layer->composited());
-    }
+    for (ViewLayer* layer : layers)
+        if (layer && layer->isVisible())
+            layer->paint(painter, area);
 }
 
-VideoView::VideoView(LatestFrame& frames, VideoLayer* still, VideoLayer* drawing, VideoLayer* top,
-                     QWidget* parent)
-    : QWidget(parent), frames_(frames), layers_{still, drawing, top} {
+VideoView::VideoView(LatestFrame& frames, LayerStack& layers, QWidget* parent)
+    : QWidget(parent), frames_(frames) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setLayers(layers);
+}
+
+void VideoView::setLayers(LayerStack& layers) {
+    disconnect(layersChanged_);
+    layers_ = &layers;
+    layersChanged_ = connect(&layers, &LayerStack::layersChanged, this, [this] { update(); });
+    update();
 }
 
 void VideoView::paintEvent(QPaintEvent*) {
@@ -81,7 +54,9 @@ void VideoView::paintEvent(QPaintEvent*) {
     // A reduced picture comes already flipped for the mode it was decoded
     // under; only a change since then is left to the painter.
     const FrameSlot& slot = frames_.currentSlot();
-    paintVideoFrame(painter, rect(), slot.picture, remainingFlip(slot, flipMode_), layers_, 3);
+    static const std::vector<ViewLayer*> none;
+    paintVideoFrame(painter, rect(), slot.picture, remainingFlip(slot, flipMode_),
+                    layers_ ? layers_->inOrder() : none);
 }
 
 } // namespace camera

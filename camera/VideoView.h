@@ -1,14 +1,16 @@
 #pragma once
 
 // The component's picture: the newest camera frame scaled into the widget
-// with the flip, then the still, drawing and top layers over it. Pure white
-// (0xFFFFFF) in the drawing and top layers is transparent, which is why
-// chosen white is stored as 0xFFFFFE elsewhere.
+// with the flip, then the layers of its stack over it, lowest first.
 
 #include "camera/PictureGeometry.h"
+#include "camera/ViewLayers.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
+
+#include <span>
 
 class QPainter;
 
@@ -16,53 +18,24 @@ namespace camera {
 
 class LatestFrame;
 
-inline constexpr QRgb kLayerKeyColour = 0xFFFFFF;
-
-// One picture layer over the video. The keyed copy (white made transparent)
-// is rebuilt only after the picture changed, never per painted frame.
-class VideoLayer {
-public:
-    explicit VideoLayer(bool colourKeyed) : keyed_(colourKeyed) {}
-
-    void setPicture(const QImage& picture);
-    // Direct access for drawing; call changed() afterwards.
-    QImage& picture() { return picture_; }
-    const QImage& picture() const { return picture_; }
-    void changed() { dirty_ = true; }
-    void clear();
-
-    void setVisible(bool visible) { visible_ = visible; }
-    bool isVisible() const { return visible_; }
-    bool isEmpty() const { return picture_.isNull(); }
-
-    // What is painted: the picture, with the key colour made transparent when
-    // this layer is keyed.
-    const QImage& composited();
-
-private:
-    QImage picture_;
-    QImage keyedCopy_;
-    bool keyed_;
-    bool dirty_ = true;
-    bool visible_ = false;
-};
-
 // Paints one video frame with its flip and the visible layers into `target`.
-// Shared by the widget and the paint benchmark.
+// Shared by the widget, the grab and the paint benchmark.
 void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, int flipMode,
-                     VideoLayer* const* layers, int layerCount);
+                     std::span<ViewLayer* const> layers);
 // The same for a frame that may already be partly flipped: `flip` is what
 // is left to do.
 void paintVideoFrame(QPainter& painter, const QRect& target, const QImage& frame, FlipAxes flip,
-                     VideoLayer* const* layers, int layerCount);
+                     std::span<ViewLayer* const> layers);
 
 class VideoView : public QWidget {
     Q_OBJECT
 public:
-    VideoView(LatestFrame& frames, VideoLayer* still, VideoLayer* drawing, VideoLayer* top,
-              QWidget* parent = nullptr);
+    VideoView(LatestFrame& frames, LayerStack& layers, QWidget* parent = nullptr);
 
     void setFlipMode(int mode) { flipMode_ = mode; }
+    // The stack painted over the frame; it must outlive its use here.
+    void setLayers(LayerStack& layers);
+    LayerStack& layers() const { return *layers_; }
 
 signals:
     void mousePressed(QMouseEvent* event);
@@ -79,7 +52,8 @@ protected:
 
 private:
     LatestFrame& frames_;
-    VideoLayer* layers_[3];
+    QPointer<LayerStack> layers_;
+    QMetaObject::Connection layersChanged_;
     int flipMode_ = 3;
 };
 

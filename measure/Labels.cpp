@@ -11,8 +11,6 @@
 
 namespace measure {
 
-LabelOptions CurrentLabelOptions;
-
 namespace {
 
 int clampInt(int v, int lo, int hi) {

@@ -45,9 +45,6 @@ struct SmiSettings {
 LabelOptions labelOptionsFromSettings(const SmiSettings& s);
 SmiSettings settingsFromLabelOptions(const LabelOptions& o);
 
-// The label options in force for new shapes.
-extern LabelOptions CurrentLabelOptions;
-
 // A value a shape can show.
 enum class MeasureItem {
     None,

@@ -41,8 +41,9 @@ MouseInput mouseInputOf(const QMouseEvent& e);
 
 class MeasureEngine {
 public:
-    explicit MeasureEngine(ScaleState& scale = ActiveScale,
-                           LabelOptions& options = CurrentLabelOptions);
+    // The engine reads the scale and the label options in force from their
+    // owner; they must outlive it.
+    MeasureEngine(ScaleState& scale, LabelOptions& options);
     MeasureEngine(const MeasureEngine&) = delete;
     MeasureEngine& operator=(const MeasureEngine&) = delete;
 

@@ -204,7 +204,7 @@ void MeasureTable::removeStatisticsRows() {
 }
 
 int MeasureTable::precision() const {
-    const int p = precision_ ? precision_() : CurrentLabelOptions.Precision;
+    const int p = precision_ ? precision_() : LabelOptions{}.Precision;
     return std::clamp(p, 0, 9);
 }
 

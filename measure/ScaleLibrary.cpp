@@ -51,8 +51,10 @@ ScaleRecord scaleRecordFromState(const ScaleState& s) {
     return r;
 }
 
-ScaleLibrary::ScaleLibrary(QString dataDir, QString markerPath, ScaleState& state)
-    : store_(std::move(dataDir), std::move(markerPath)), state_(state) {}
+ScaleLibrary::ScaleLibrary(QString dataDir, QString markerPath, ScaleState& state,
+                           std::function<void()> edited)
+    : store_(std::move(dataDir), std::move(markerPath)), state_(state), edited_(std::move(edited)) {
+}
 
 ScaleStore::LoadResult ScaleLibrary::open() {
     const ScaleStore::LoadResult r = store_.load(wide_);
@@ -85,6 +87,7 @@ void ScaleLibrary::LoadSelectedScale(int index) {
     for (const QString& p : problems)
         platform::DiagnosticLog::append(p);
     applyScaleRecord(state_, r);
+    stateEdited();
 }
 
 void ScaleLibrary::BuildDefaultScales(bool renameOnly) {
@@ -118,6 +121,7 @@ bool ScaleLibrary::SetCurrentScale(bool keepSelection, int lensType, long double
         convertFromSteps(state_, Millimetre);
         setCurrentFromUnit(state_, state_.Unit);
     }
+    stateEdited();
     return saved;
 }
 
@@ -137,6 +141,7 @@ int ScaleLibrary::AppendScaleRecord(const QString& name, int rulerColor) {
     s.SavedMonitorWidthMode = s.MonitorWidthMode;
     selected_ = store_.appendRecord(scaleRecordFromState(s));
     s.ScaleNumber = selected_ + 1;
+    stateEdited();
     return selected_;
 }
 
@@ -151,6 +156,7 @@ bool ScaleLibrary::RenameSelectedScale(const QString& name) {
     if (!store_.renameRecord(selected_, name))
         return false;
     state_.ScaleName = store_.names().value(selected_);
+    stateEdited();
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "measure/ScaleFile.h"
 #include "measure/ScaleUnits.h"
 
+#include <functional>
+
 namespace measure {
 
 // Copies a record into a scale state: placements, colour, monitor width and
@@ -16,7 +18,10 @@ ScaleRecord scaleRecordFromState(const ScaleState& s);
 // this; the lens code and the connect flow call it through the dialog.
 class ScaleLibrary {
 public:
-    ScaleLibrary(QString dataDir, QString markerPath, ScaleState& state = ActiveScale);
+    // `state` is the active scale this library keeps in step; `edited` is
+    // told after every change to it (the dialog's live edits included).
+    ScaleLibrary(QString dataDir, QString markerPath, ScaleState& state,
+                 std::function<void()> edited = {});
 
     void setWideFormat(bool wide) { wide_ = wide; }
     bool wideFormat() const { return wide_; }
@@ -48,10 +53,16 @@ public:
     ScaleStore& store() { return store_; }
     const ScaleStore& store() const { return store_; }
     ScaleState& state() { return state_; }
+    // Tells the owner of the active scale that it changed.
+    void stateEdited() const {
+        if (edited_)
+            edited_();
+    }
 
 private:
     ScaleStore store_;
     ScaleState& state_;
+    std::function<void()> edited_;
     int selected_ = 0;
     bool wide_ = false;
 };

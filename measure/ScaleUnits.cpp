@@ -6,8 +6,6 @@
 
 namespace measure {
 
-ScaleState ActiveScale;
-
 namespace {
 
 // Factors the scale file's counts were always converted with; kept in

@@ -54,10 +54,6 @@ struct ScaleState {
     float lengthV(int unit) const;
 };
 
-// The process-wide active scale read by the ruler, the measurement engine,
-// the labels and the image saving.
-extern ScaleState ActiveScale;
-
 // CurrentH/V from the lengths of `unit`.
 void setCurrentFromUnit(ScaleState& s, int unit);
 // Derives every unit's lengths and counts from `unit`'s step counts (the

@@ -423,6 +423,7 @@ void TSetRulerDlg::CaptureScaleControls() {
     s.MonitorWidthUnit = Unit_CB->currentIndex();
     s.MonitorWidthCm = s.MonitorWidthEditCm;
     s.ScaleNumber = ScaleFile_CB->currentIndex() + 1;
+    library_.stateEdited();
 }
 
 void TSetRulerDlg::WriteSelectedScale() {
@@ -547,6 +548,7 @@ void TSetRulerDlg::mdh_CSEChange() {
         return;
     library_.state().MonitorWidthEditCm =
         monitorWidthCmFromSpin(mdh_CSE->value(), Unit_CB->currentIndex());
+    library_.stateEdited();
     updateMonitorWidthLabels();
     updateSaveButton();
 }

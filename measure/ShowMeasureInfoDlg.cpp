@@ -56,7 +56,7 @@ TShowMeasureInfoDlg::TShowMeasureInfoDlg(QWidget* parent) : QDialog(parent) {
     };
     buildControls();
     ShowMeasureInfoDlg_InfoSet();
-    setOptions(CurrentLabelOptions);
+    setOptions(LabelOptions{});
 }
 
 void TShowMeasureInfoDlg::buildControls() {

@@ -51,6 +51,8 @@ TCalibrateWindow::TCalibrateWindow(BackendFactory backends, QWidget* parent)
 }
 
 TCalibrateWindow::~TCalibrateWindow() {
+    stillHandle_.reset();
+    drawingHandle_.reset();
     if (camera_)
         camera_->DeviceDisConnect();
 }
@@ -62,6 +64,9 @@ void TCalibrateWindow::buildControls() {
     if (backends_)
         for (auto& backend : backends_())
             camera_->addBackend(std::move(backend));
+    stillHandle_ = camera_->layers().add(still_, camera::LayerOrder::Still);
+    drawingHandle_ = camera_->layers().add(drawing_, camera::LayerOrder::Drawing);
+    drawing_.setVisible(true);
     CoverPanel = new QLabel(this);
     CoverPanel->setObjectName(QStringLiteral("CoverPanel"));
     CoverPanel->setGeometry(0, 0, kVideoWidth, kVideoHeight);
@@ -171,7 +176,7 @@ std::optional<TCalibrateWindow::Result> TCalibrateWindow::runCalibration(const S
         return std::nullopt;
     setup_ = setup;
     scale_ = setup.scale;
-    options_ = measure::CurrentLabelOptions;
+    options_ = setup.labels;
     // The magnification over the calibration picture, as in the main window.
     engine_->setMmPerScreenPixel(measure::mmPerScreenPixel(scale_, platform::screenPixelWidth()));
     result_.reset();
@@ -205,7 +210,7 @@ std::optional<TCalibrateWindow::Result> TCalibrateWindow::runCalibration(const S
 void TCalibrateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     CalibrateDlg_InfoSet();
-    if (active_ && camera_ && !camera_->Connected && !ConnectCalibrationCamera()) {
+    if (active_ && camera_ && !camera_->isConnected() && !ConnectCalibrationCamera()) {
         platform::ShowMessageBox(text("ConnectFailed_MsgBox"), text("ErrorTitle_MsgBox"),
                                  platform::MsgButtons::Ok, platform::MsgIcon::Error);
     }
@@ -215,8 +220,8 @@ bool TCalibrateWindow::ConnectCalibrationCamera() {
     if (!camera_->SearchDevice())
         return false;
     int chosen = -1;
-    for (int i = 0; i < camera_->DeviceCount; ++i) {
-        if (camera_->DeviceIndexMap[size_t(i)] == -1)
+    for (int i = 0; i < camera_->deviceCount(); ++i) {
+        if (!camera_->isSupported(i))
             continue;
         if (chosen < 0 || sameCamera(camera_->deviceInfo(i), setup_.device))
             chosen = i;
@@ -245,9 +250,10 @@ void TCalibrateWindow::closeCalibration() {
     moveDistance_ = 0;
     CoverPanel->show();
     if (camera_) {
-        camera_->StillLayer.clear();
-        camera_->StillLayer.setVisible(false);
-        camera_->DrawingLayer.clear();
+        still_.clear();
+        still_.setVisible(false);
+        drawing_.clear();
+        camera_->layers().changed();
         camera_->unsetCursor();
         camera_->DeviceDisConnect();
     }
@@ -299,17 +305,17 @@ void TCalibrateWindow::ComputeCalibratedScale() {
 }
 
 void TCalibrateWindow::toggleFrozen() {
-    if (!camera_ || !camera_->Connected)
+    if (!camera_ || !camera_->isConnected())
         return;
     if (!frozen_) {
         QImage still;
         if (!camera_->VideoSnapShot(still, 0))
             return;
-        camera_->StillLayer.setPicture(still);
-        camera_->StillLayer.setVisible(true);
+        still_.setPicture(still);
+        still_.setVisible(true);
     } else {
-        camera_->StillLayer.clear();
-        camera_->StillLayer.setVisible(false);
+        still_.clear();
+        still_.setVisible(false);
     }
     frozen_ = !frozen_;
     camera_->videoView()->update();
@@ -318,9 +324,9 @@ void TCalibrateWindow::toggleFrozen() {
 void TCalibrateWindow::showLayer() {
     if (!camera_)
         return;
-    camera_->DrawingLayer.setPicture(engine_->drawingLayer());
-    camera_->DrawingLayer.setVisible(true);
-    camera_->videoView()->update();
+    drawing_.setPicture(engine_->drawingLayer());
+    drawing_.setVisible(true);
+    camera_->layers().changed();
 }
 
 } // namespace app

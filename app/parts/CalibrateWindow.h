@@ -13,6 +13,8 @@
 
 #include "measure/MeasureEngine.h"
 
+#include "camera/ViewLayers.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -42,9 +44,10 @@ public:
     ~TCalibrateWindow() override;
 
     struct Setup {
-        measure::ScaleState scale; // unit and ruler placement as the ruler dialog shows them
-        int flipMode = 3;          // the main window's flip
-        camera::DeviceInfo device; // the camera to connect, when it is listed
+        measure::ScaleState scale;    // unit and ruler placement as the ruler dialog shows them
+        measure::LabelOptions labels; // the label options in force
+        int flipMode = 3;             // the main window's flip
+        camera::DeviceInfo device;    // the camera to connect, when it is listed
         // The main camera's format: the scale is for its picture.
         uint32_t fourcc = 0;
         int width = 0, height = 0;
@@ -88,6 +91,11 @@ private:
 
     BackendFactory backends_;
     QPointer<camera::TVideoCameraDS> camera_;
+    // The frozen frame and the calibration line over this window's video.
+    camera::PictureLayer still_{false, true};
+    camera::PictureLayer drawing_{true};
+    camera::LayerStack::Handle stillHandle_;
+    camera::LayerStack::Handle drawingHandle_;
     QButtonGroup* axes_ = nullptr;
     std::unique_ptr<measure::MeasureEngine> engine_;
     measure::ScaleState scale_;

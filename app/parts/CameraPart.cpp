@@ -1,8 +1,8 @@
 #include "app/parts/CameraPart.h"
 
-#include "app/MainForm.h"
 #include "app/ProgramState.h"
 #include "app/UserSettings.h"
+#include "app/WindowSizes.h"
 #include "app/WorkModes.h"
 #include "app/parts/VideoControlToolbar.h"
 #include "app/parts/VirtualCameraSignals.h"
@@ -10,7 +10,6 @@
 #include "camera/Backends.h"
 #include "camera/MediaSubtype.h"
 #include "camera/VideoCameraDS.h"
-#include "camera/virtual/VirtualMicroscope.h"
 
 #include "platform/DiagnosticLog.h"
 
@@ -62,21 +61,11 @@ constexpr int kResumeRetryMs = 750;
 
 } // namespace
 
-CameraPart::CameraPart(BackendFactory backends, WatcherFactory watchers)
-    : backends_(std::move(backends)), watcherFactory_(std::move(watchers)) {}
+CameraPart::CameraPart(BackendFactory backends) : backends_(std::move(backends)) {}
 
 CameraPart::~CameraPart() {
     for (auto& w : watchers_)
         w->stop();
-}
-
-std::vector<std::unique_ptr<camera::DeviceWatcher>>
-CameraPart::virtualCameraWatchers(camera::TVideoCameraDS& component) {
-    std::vector<std::unique_ptr<camera::DeviceWatcher>> watchers;
-    for (camera::CameraBackend* b : component.backends())
-        if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b))
-            watchers.push_back(camera::virt::makeVirtualDeviceWatcher(*v));
-    return watchers;
 }
 
 camera::TVideoCameraDS* CameraPart::component() const {
@@ -93,12 +82,6 @@ void CameraPart::attach(Workbench& bench) {
     const bool wantVirtual = camera::virtualCameraWanted(state.settings().options.virtualCamera);
     if (!backends_)
         backends_ = [wantVirtual] { return camera::createBackends(wantVirtual); };
-    if (!watcherFactory_)
-        watcherFactory_ = [](camera::TVideoCameraDS& component) {
-            auto watchers = virtualCameraWatchers(component);
-            watchers.insert(watchers.begin(), camera::makeUdevDeviceWatcher());
-            return watchers;
-        };
 
     QWidget* host = bench.region(Region::VideoHost);
     camera_ = new camera::TVideoCameraDS(host);
@@ -106,7 +89,11 @@ void CameraPart::attach(Workbench& bench) {
     camera_->setGeometry(host->rect());
     for (auto& backend : backends_())
         camera_->addBackend(std::move(backend));
+    // What the parts draw over the video, and the mouse they claim on it.
+    camera_->useLayers(bench.videoLayers());
+    bench.setVideoSurface(camera_->videoView());
     camera_->show();
+    bench.provideService<CameraService>(*this);
 
     // The picture keeps its shape: a 16:9 format in a 4:3 video area shows
     // with bars, never stretched.
@@ -162,17 +149,19 @@ void CameraPart::attach(Workbench& bench) {
             Connect_BtnClick();
     });
 
-    // The virtual microscope can be unplugged and plugged from outside.
+    // A simulated camera can be unplugged and plugged from outside.
     for (camera::CameraBackend* b : camera_->backends())
-        if (auto* v = dynamic_cast<camera::virt::VirtualMicroscope*>(b)) {
-            new VirtualCameraSignals(*v, this);
+        if (camera::SimulatedDevice* simulated = b->simulated()) {
+            new VirtualCameraSignals(*simulated, this);
             break;
         }
     bench.provide(Feature::Camera);
 }
 
 void CameraPart::start() {
-    watchers_ = watcherFactory_(*camera_);
+    for (camera::CameraBackend* b : camera_->backends())
+        if (auto watcher = b->makeWatcher())
+            watchers_.push_back(std::move(watcher));
     for (auto& watcher : watchers_) {
         // Watchers report from their own threads; the search touches widgets.
         const bool started = watcher->start([this] {
@@ -190,7 +179,7 @@ bool CameraPart::ReSearchDevice() {
         return false;
     // The device chosen before the search, to keep it chosen afterwards.
     const camera::DeviceInfo chosen =
-        connected_.node.isEmpty() ? camera_->deviceInfo(camera_->SelectedDevice) : connected_;
+        connected_.node.isEmpty() ? camera_->deviceInfo(camera_->selectedDevice()) : connected_;
     const bool found = camera_->SearchDevice();
     if (found)
         NewMenuItem(chosen);
@@ -292,8 +281,8 @@ bool CameraPart::connectSelected(bool quiet) {
         }
         return false;
     }
+    // The program state heard of the connection from the component itself.
     connected_ = camera_->connectedDevice();
-    state.setDeviceConnected(true);
     if (!quiet) {
         if (videoControls_)
             videoControls_->resetForNewConnection();
@@ -309,9 +298,8 @@ void CameraPart::DisconnectSequence() {
         emit bench_->aboutToDisconnect();
     bench_->workModes().ChangeModeTB_ChangeReset();
     if (camera_)
-        camera_->DeviceDisConnect();
+        camera_->DeviceDisConnect(); // the component tells the program state
     connected_ = {};
-    bench_->state().setDeviceConnected(false);
     // What the stream's buffers held goes back to the system.
     malloc_trim(0);
 }
@@ -399,8 +387,8 @@ void CameraPart::fitVideo() {
 int CameraPart::findListed(const camera::DeviceInfo& device) const {
     if (device.node.isEmpty())
         return -1;
-    for (int i = 0; i < camera_->DeviceCount; ++i)
-        if (camera_->DeviceIndexMap[size_t(i)] != -1 && sameCamera(camera_->deviceInfo(i), device))
+    for (int i = 0; i < camera_->deviceCount(); ++i)
+        if (camera_->isSupported(i) && sameCamera(camera_->deviceInfo(i), device))
             return i;
     return -1;
 }
@@ -412,12 +400,12 @@ void CameraPart::keepRefusedFormatOut() {
     settings.DefData.FMT_Height = 0;
     settings.DefData.MJPG_2M = camera_->GetPreviewDefalutState(1);
     mjpgItem_->setChecked(settings.DefData.MJPG_2M);
-    writeDefDataKeys(settings, {QStringLiteral("FMT_MediaSubType"), QStringLiteral("FMT_Width"),
-                                QStringLiteral("FMT_Height"), QStringLiteral("MJPG_2M")});
+    writeDefDataMembers(settings, {&DefDataRecord::FMT_MediaSubType, &DefDataRecord::FMT_Width,
+                                   &DefDataRecord::FMT_Height, &DefDataRecord::MJPG_2M});
 }
 
 void CameraPart::VideoFormatClick() {
-    if (!camera_ || !camera_->Connected)
+    if (!camera_ || !camera_->isConnected())
         return;
     ProgramState& state = bench_->state();
     if (!camera_->VideoFormatDlg())
@@ -432,7 +420,6 @@ void CameraPart::VideoFormatClick() {
     d.FMT_Height = height;
     // The picture size itself reaches the program state through the
     // component's own signal.
-    camera_->PictureSizeChanged = false;
     if (!camera_->GetPreviewDefalutState(1)) {
         d.MJPG_2M = false;
         mjpgItem_->setChecked(false);
@@ -440,7 +427,7 @@ void CameraPart::VideoFormatClick() {
 }
 
 void CameraPart::VideoSourceClick() {
-    if (!camera_ || !camera_->Connected)
+    if (!camera_ || !camera_->isConnected())
         return;
     if (!camera_->VideoSourceDlg())
         bench_->showMessage("NoCameraControls_MsgBox", "AttentionTitle_MsgBox",

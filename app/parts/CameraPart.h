@@ -11,6 +11,7 @@
 
 #include "app/Part.h"
 #include "app/Workbench.h"
+#include "app/services/CameraService.h"
 
 #include "camera/CameraBackend.h"
 #include "camera/DeviceWatcher.h"
@@ -40,24 +41,15 @@ class VideoControlToolbar;
 // fits, its shape kept, centred.
 QRect fittedVideo(QSize area, QSize picture);
 
-class CameraPart final : public QObject, public Part {
+class CameraPart final : public QObject, public Part, public CameraService {
     Q_OBJECT
 public:
     using BackendFactory = std::function<std::vector<std::unique_ptr<camera::CameraBackend>>()>;
-    // The watchers of the device set, made once the component holds its
-    // backends (the virtual microscope reports its own plug and unplug).
-    using WatcherFactory = std::function<std::vector<std::unique_ptr<camera::DeviceWatcher>>(
-        camera::TVideoCameraDS& component)>;
 
     // By default: the virtual microscope when asked for, then the real
-    // cameras; the udev watcher and the virtual microscope's own.
-    explicit CameraPart(BackendFactory backends = {}, WatcherFactory watchers = {});
+    // cameras. Each backend brings the watcher of its own devices.
+    explicit CameraPart(BackendFactory backends = {});
     ~CameraPart() override;
-
-    // The own watcher of every virtual microscope among the component's
-    // backends; the machine's real cameras are not watched.
-    static std::vector<std::unique_ptr<camera::DeviceWatcher>>
-    virtualCameraWatchers(camera::TVideoCameraDS& component);
 
     const char* name() const override { return "camera"; }
     void attach(Workbench& bench) override;
@@ -74,7 +66,7 @@ public:
     void VideoFormatClick();
     void VideoSourceClick();
 
-    camera::TVideoCameraDS* component() const;
+    camera::TVideoCameraDS* component() const override;
     VideoControlToolbar* videoControlToolbar() const;
     // The device the preview waits for after it was unplugged while streaming.
     bool waitingToResume() const { return resume_.has_value(); }
@@ -95,7 +87,6 @@ private:
     void applyConnectHint();
 
     BackendFactory backends_;
-    WatcherFactory watcherFactory_;
     Workbench* bench_ = nullptr;
     QPointer<camera::TVideoCameraDS> camera_; // owned by the video host
     QPointer<VideoControlToolbar> videoControls_;

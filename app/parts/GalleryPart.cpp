@@ -3,6 +3,7 @@
 #include "app/ProgramState.h"
 #include "app/UserSettings.h"
 #include "app/Workbench.h"
+#include "app/services/StillService.h"
 
 #include "camera/StillFiles.h"
 #include "lang/Retranslate.h"
@@ -44,13 +45,13 @@ constexpr int kFailuresShown = 8;
 
 struct TabRow {
     const char* prefix;
-    const char* caption; // until the language pass
-    const char* defDataMember;
+    const char* caption;                  // until the language pass
+    QString DefDataRecord::*folderMember; // where the settings keep its folder
 };
 constexpr TabRow kTabs[] = {
-    {"Bmp", "BMP Image", "BmpPath"},
-    {"Jpg", "JPG Image", "JpgPath"},
-    {"Avi", "AVI Video", "AviPath"},
+    {"Bmp", "BMP Image", &DefDataRecord::BmpPath},
+    {"Jpg", "JPG Image", &DefDataRecord::JpgPath},
+    {"Avi", "AVI Video", &DefDataRecord::AviPath},
 };
 
 QString cleanAbsolute(const QString& path) {
@@ -205,7 +206,7 @@ void GalleryPart::applyTexts() {
 }
 
 int GalleryPart::activeTab() const {
-    return tabs_ ? std::clamp(tabs_->currentIndex(), 0, 2) : kJpgTab;
+    return bench_ ? std::clamp(bench_->state().galleryTab(), 0, 2) : kJpgTab;
 }
 
 bool GalleryPart::settled() const {
@@ -232,17 +233,16 @@ QString GalleryPart::defaultFolderOf(int tab) const {
     return tab == kBmpTab ? s.DefaultBmpPath : tab == kAviTab ? s.DefaultAviPath : s.DefaultJpgPath;
 }
 
-QString GalleryPart::defDataMemberOf(int tab) const {
-    return QLatin1String(kTabs[std::clamp(tab, 0, 2)].defDataMember);
+QString DefDataRecord::*GalleryPart::folderMemberOf(int tab) {
+    return kTabs[std::clamp(tab, 0, 2)].folderMember;
 }
 
 // A library folder the user chose: in force at once and in the settings
 // file at once, so a crash does not forget it.
 void GalleryPart::setFolder(int tab, const QString& folder) {
     folderOf(tab) = folder;
-    DefDataRecord& d = bench_->state().settings().DefData;
-    (tab == kBmpTab ? d.BmpPath : tab == kAviTab ? d.AviPath : d.JpgPath) = folder;
-    writeDefDataKeys(bench_->state().settings(), {defDataMemberOf(tab)});
+    bench_->state().settings().DefData.*folderMemberOf(tab) = folder;
+    writeDefDataMembers(bench_->state().settings(), {folderMemberOf(tab)});
 }
 
 void GalleryPart::FileList(int tab, const QString& focusPath) {
@@ -329,13 +329,9 @@ void GalleryPart::libraryChanged(const QString& path) {
     const int tab = int(*kind);
     const QString folder = cleanAbsolute(QFileInfo(path).absolutePath());
     if (library::isRegularFile(path)) {
-        // A new file: its tab comes to the front at the page that holds it.
-        if (tabs_->currentIndex() != tab) {
-            followingState_ = true;
-            tabs_->setCurrentIndex(tab); // lists the tab
-            followingState_ = false;
-            bench_->state().setGalleryTab(tab);
-        }
+        // A new file: its tab comes to the front (the tabs follow the
+        // program state and list it) at the page that holds it.
+        bench_->state().setGalleryTab(tab);
         FileList(tab, path);
         return;
     }
@@ -360,17 +356,16 @@ void GalleryPart::ListPathBtnClick(int tab) {
 }
 
 void GalleryPart::RestoreDefaultPathClick() {
-    QStringList members;
+    std::vector<DefDataMember> members;
     for (int tab = 0; tab < 3; ++tab) {
         const QString folder = defaultFolderOf(tab);
         QDir().mkpath(folder);
         folderOf(tab) = folder;
-        DefDataRecord& d = bench_->state().settings().DefData;
-        (tab == kBmpTab ? d.BmpPath : tab == kAviTab ? d.AviPath : d.JpgPath) = folder;
-        members << defDataMemberOf(tab);
+        bench_->state().settings().DefData.*folderMemberOf(tab) = folder;
+        members.push_back(folderMemberOf(tab));
         tabState_[size_t(tab)].page = 0;
     }
-    writeDefDataKeys(bench_->state().settings(), members);
+    writeDefDataMembers(bench_->state().settings(), members);
     const int active = activeTab();
     FileList(active);
     for (int tab = 0; tab < 3; ++tab)
@@ -425,14 +420,9 @@ void GalleryPart::OpenFile1Click() {
 }
 
 bool GalleryPart::offerToSaveView() {
-    ProgramState& state = bench_->state();
-    if (state.viewEmpty() || !state.viewUnsaved())
-        return true;
-    if (bench_->showMessage("WhetherSaveImage_MsgBox", "AttentionTitle_MsgBox",
-                            MsgButtons::OkCancel, MsgIcon::Question) != MsgResult::Ok)
-        return true; // the user let it go
     // A save that failed keeps the still where it is (the saver said why).
-    return bench_->saveStill(state.viewImage(), false).has_value();
+    StillService* stills = bench_->service<StillService>();
+    return !stills || stills->offerToSaveView() != SaveOffer::SaveFailed;
 }
 
 void GalleryPart::openStill(const QString& path) {

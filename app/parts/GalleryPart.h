@@ -12,6 +12,7 @@
 // their thumbnail; opening one needs the player, which a later part
 // hands in with setVideoOpener (until then video opening is disabled).
 
+#include "app/DefData.h"
 #include "app/Part.h"
 #include "app/parts/GalleryPartPages.h"
 
@@ -19,6 +20,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTabWidget>
 
 #include <array>
 #include <functional>
@@ -101,7 +103,7 @@ private:
 
     QString& folderOf(int tab);
     QString defaultFolderOf(int tab) const;
-    QString defDataMemberOf(int tab) const;
+    static QString DefDataRecord::*folderMemberOf(int tab);
     void setFolder(int tab, const QString& folder);
     void listed(int tab, const library::GalleryListing& listing);
     void thumbnailReady(int tab, quint64 ticket, int slot, const QString& path,

@@ -3,6 +3,7 @@
 #include "app/ProgramState.h"
 #include "app/UserSettings.h"
 #include "app/WindowSizes.h"
+#include "app/services/CameraService.h"
 
 #include "camera/StillFiles.h"
 #include "camera/VideoCameraDS.h"
@@ -37,7 +38,8 @@ struct QualityRow {
 };
 constexpr QualityRow kQualities[] = {{"NHeight_Q", 100}, {"NMiddle_Q", 90}, {"NLow_Q", 80}};
 
-constexpr int kStillButtonPollMs = 500;
+// A still-button press that meets an open dialog of this part waits for it.
+constexpr int kStillRetryMs = 200;
 
 library::WriteResult writeStill(const QString& path, const QImage& picture,
                                 library::StillFormat format, int quality) {
@@ -66,16 +68,13 @@ private:
 
 } // namespace
 
-LibraryPart::LibraryPart(CameraSource camera) : cameraSource_(std::move(camera)) {}
+LibraryPart::LibraryPart(library::SaveDialog saveDialog) : saveDialog_(std::move(saveDialog)) {}
 
 LibraryPart::~LibraryPart() = default;
 
 camera::TVideoCameraDS* LibraryPart::camera() const {
-    return cameraSource_ ? cameraSource_() : nullptr;
-}
-
-bool LibraryPart::autoSave() const {
-    return autoSaveItem_ && autoSaveItem_->isChecked();
+    const CameraService* cameras = bench_ ? bench_->service<CameraService>() : nullptr;
+    return cameras ? cameras->component() : nullptr;
 }
 
 void LibraryPart::attach(Workbench& bench) {
@@ -106,11 +105,10 @@ void LibraryPart::attach(Workbench& bench) {
         lastPictureWidth_ = size.width();
     });
 
-    // The camera's own still button, polled on this thread.
-    stillTimer_ = new QTimer(this);
-    stillTimer_->setInterval(kStillButtonPollMs);
-    connect(stillTimer_, &QTimer::timeout, this, &LibraryPart::consumeStillTrigger);
-    stillTimer_->start();
+    stillRetry_ = new QTimer(this);
+    stillRetry_->setSingleShot(true);
+    stillRetry_->setInterval(kStillRetryMs);
+    connect(stillRetry_, &QTimer::timeout, this, &LibraryPart::consumeStillTrigger);
 
     bench.setKeyHandler(KeyAction::Capture, [this] { CaptureImage_BtnClick(); });
 
@@ -143,15 +141,20 @@ void LibraryPart::attach(Workbench& bench) {
             about_->AboutDlg_InfoSet();
     });
 
-    bench.setStillServices([this](const QImage& picture,
-                                  bool drawing) { return Save_ImageFile(picture, drawing, false); },
-                           [this](const QImage& picture) { CaptureImageCom(picture); });
+    bench.provideService<StillService>(*this);
 
     bench.provide(Feature::Capture);
     bench.provide(Feature::Printing);
     bench.provide(Feature::Viewer);
     bench.provide(Feature::About);
     Initial_ViewImageParameter();
+}
+
+void LibraryPart::start() {
+    // The camera's own still button: the component says when it was pressed.
+    if (camera::TVideoCameraDS* cam = camera())
+        connect(cam, &camera::TVideoCameraDS::stillButtonPressed, this,
+                &LibraryPart::consumeStillTrigger, Qt::UniqueConnection);
 }
 
 void LibraryPart::bindMenus() {
@@ -172,10 +175,18 @@ void LibraryPart::bindMenus() {
             &LibraryPart::ImageViewer_ToolClick);
     connect(bench.command("About"), &QAction::triggered, this, &LibraryPart::AboutClick);
 
+    // "Auto Save" lives in the program state; the item shows it.
+    ProgramState& state = bench.state();
     autoSaveItem_ = bench.command("AutoSave");
     autoSaveItem_->setCheckable(true);
-    autoSaveItem_->setChecked(d.AutoSave);
-    connect(autoSaveItem_, &QAction::triggered, this, &LibraryPart::setAutoSave);
+    autoSaveItem_->setChecked(state.autoSave());
+    connect(autoSaveItem_, &QAction::triggered, this, [this, &state](bool on) {
+        const bool changed = state.autoSave() != on;
+        state.setAutoSave(on);
+        if (changed)
+            writeDefDataMembers(state.settings(), {&DefDataRecord::AutoSave});
+    });
+    connect(&state, &ProgramState::autoSaveChanged, autoSaveItem_, &QAction::setChecked);
 
     for (int i = 0; i < 3; ++i) {
         qualityItems_[i] = bench.command(kQualities[i].item);
@@ -188,15 +199,6 @@ void LibraryPart::bindMenus() {
         resizeItems_[n - 1] = bench.command(name.constData());
         connect(resizeItems_[n - 1], &QAction::triggered, this, [this, n] { chooseImageSize(n); });
     }
-}
-
-void LibraryPart::setAutoSave(bool on) {
-    ProcessState& settings = bench_->state().settings();
-    autoSaveItem_->setChecked(on);
-    if (settings.DefData.AutoSave == on)
-        return;
-    settings.DefData.AutoSave = on;
-    writeDefDataKeys(settings, {QStringLiteral("AutoSave")});
 }
 
 void LibraryPart::chooseJpegQuality(int index) {
@@ -250,9 +252,9 @@ void LibraryPart::CaptureImageCom(const QImage& picture) {
         return;
     ProgramState& state = bench_->state();
     state.setCapturedView(picture);
-    if (autoSave() || timedStills_) {
+    if (state.autoSave() || timedStills_) {
         // A failure leaves the still unsaved; the user was told.
-        if (Save_ImageFile(picture, false, true))
+        if (Save_ImageFile(picture, std::nullopt, true))
             state.markViewSaved(QString()); // the still is on disk; Delete leaves that file
     }
     if (state.windowSizeMode() != kNormalSize)
@@ -261,9 +263,13 @@ void LibraryPart::CaptureImageCom(const QImage& picture) {
 
 void LibraryPart::consumeStillTrigger() {
     camera::TVideoCameraDS* cam = camera();
-    // While a dialog of this part waits for the user, the press waits too.
-    if (!cam || busy_ || QApplication::activeModalWidget())
+    if (!cam || !cam->stillTriggerPending())
         return;
+    // While a dialog waits for the user, the press waits too.
+    if (busy_ || QApplication::activeModalWidget()) {
+        stillRetry_->start();
+        return;
+    }
     if (!cam->takeStillTrigger())
         return;
     const ProgramState& state = bench_->state();

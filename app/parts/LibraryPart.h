@@ -5,13 +5,14 @@
 // video, saving under the day's numbers (Auto Save, JPG quality, the save
 // button and "Save File"), deleting the still on show, the image-size
 // factor, printing, the image viewer and the About window. It also gives
-// the other parts the still services of the workbench.
+// the other parts the still service of the workbench.
 //
-// The camera's still button is polled by a 500 ms timer of this part's
-// own, so taking stills does not depend on the gallery being there.
+// The camera's still button reaches this part through the camera
+// component's signal, so taking stills does not depend on the gallery.
 
 #include "app/Part.h"
 #include "app/Workbench.h"
+#include "app/services/StillService.h"
 
 #include "library/AboutKQDlg.h"
 #include "library/ImageViewForm.h"
@@ -36,15 +37,17 @@ class TVideoCameraDS;
 
 namespace app {
 
-class LibraryPart final : public QObject, public Part {
+class LibraryPart final : public QObject, public Part, public StillService {
     Q_OBJECT
 public:
-    using CameraSource = std::function<camera::TVideoCameraDS*()>;
-    explicit LibraryPart(CameraSource camera = {});
+    // The save dialog asks where a still goes when Auto Save is off; tests
+    // answer it instead of a person.
+    explicit LibraryPart(library::SaveDialog saveDialog = {});
     ~LibraryPart() override;
 
     const char* name() const override { return "library"; }
     void attach(Workbench& bench) override;
+    void start() override;
     SaveOffer offerToSave() override;
     bool shutdown(ShutdownStep step) override;
 
@@ -56,15 +59,22 @@ public:
     // The capture step for a still that is now the view picture: auto save,
     // the viewer outside the Normal size.
     void CaptureImageCom(const QImage& picture);
-    // The camera's still button, as the timer finds it pressed.
+    // The camera's still button was pressed.
     void consumeStillTrigger();
+
+    // --- the still service ---
+    std::optional<QString> saveStill(const QImage& picture,
+                                     const std::optional<QString>& scalePrefix) override;
+    void captureStill(const QImage& picture) override { CaptureImageCom(picture); }
+    SaveOffer offerToSaveView() override { return WhetherSaveImageMessage(); }
 
     // --- saving ---
     // Save_ImageFile: saves `picture` under the naming rules; the path
-    // written, or nothing (the user was told why, or cancelled). `isView`:
-    // the picture is the view still, whose unsaved state a success clears.
-    std::optional<QString> Save_ImageFile(const QImage& picture, bool measurementDrawing,
-                                          bool isView);
+    // written, or nothing (the user was told why, or cancelled). A
+    // measurement drawing carries `scalePrefix` in its name. `isView`: the
+    // picture is the view still, whose unsaved state a success clears.
+    std::optional<QString> Save_ImageFile(const QImage& picture,
+                                          const std::optional<QString>& scalePrefix, bool isView);
     void SaveImage_BtnClick();
     // WhetherSaveImageMessage: offers to save an unsaved view still.
     SaveOffer WhetherSaveImageMessage();
@@ -80,7 +90,6 @@ public:
     void AboutClick();
 
     // State the tests and the later parts read.
-    bool autoSave() const;
     int jpegQuality() const { return jpegQuality_; }
     int jpegQualityIndex() const { return jpegQualityIndex_; }
     double imageSizeFactor() const { return imageSizeFactor_; }
@@ -89,29 +98,25 @@ public:
     library::TImageViewForm* viewer() const { return viewer_.data(); }
     library::TAboutKQDlg* aboutDialog() const { return about_.data(); }
     QPrinter& printer();
-    // The save dialog; tests answer it instead of a person.
-    void setSaveDialog(library::SaveDialog dialog) { saveDialog_ = std::move(dialog); }
 
 private:
     camera::TVideoCameraDS* camera() const;
     void bindMenus();
     void chooseJpegQuality(int index);
     void chooseImageSize(int factor);
-    void setAutoSave(bool on);
     void writeCounters();
     void loadCounters();
     void applyViewerRules(const ActionTable& table);
     void viewChanged();
     void showSaveFailure(const library::SaveOutcome& outcome);
 
-    CameraSource cameraSource_;
     Workbench* bench_ = nullptr;
     QLabel* viewImage_ = nullptr;
     QWidget* viewPanel_ = nullptr;
     QAction* autoSaveItem_ = nullptr;
     QAction* qualityItems_[3] = {};
     QAction* resizeItems_[10] = {};
-    QTimer* stillTimer_ = nullptr;
+    QTimer* stillRetry_ = nullptr; // a press that met a busy moment
     QPointer<library::TImageViewForm> viewer_;
     QPointer<library::TAboutKQDlg> about_;
     std::unique_ptr<QPrinter> printer_;

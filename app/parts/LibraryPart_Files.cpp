@@ -10,7 +10,6 @@
 
 #include "camera/StillFiles.h"
 #include "library/ImageViewForm.h"
-#include "measure/ScaleUnits.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QFile>
@@ -50,12 +49,19 @@ void LibraryPart::writeCounters() {
     d.BmpNumber = counters_.BmpNumber;
     d.JpgNumber = counters_.JpgNumber;
     d.AviNumber = counters_.AviNumber;
-    writeDefDataKeys(settings, {QStringLiteral("TodayDate"), QStringLiteral("BmpNumber"),
-                                QStringLiteral("JpgNumber"), QStringLiteral("AviNumber")});
+    writeDefDataMembers(settings, {&DefDataRecord::TodayDate, &DefDataRecord::BmpNumber,
+                                   &DefDataRecord::JpgNumber, &DefDataRecord::AviNumber});
 }
 
-std::optional<QString> LibraryPart::Save_ImageFile(const QImage& picture, bool measurementDrawing,
+std::optional<QString> LibraryPart::saveStill(const QImage& picture,
+                                              const std::optional<QString>& scalePrefix) {
+    return Save_ImageFile(picture, scalePrefix, false);
+}
+
+std::optional<QString> LibraryPart::Save_ImageFile(const QImage& picture,
+                                                   const std::optional<QString>& scalePrefix,
                                                    bool isView) {
+    const bool measurementDrawing = scalePrefix.has_value();
     BusyScope busy(busy_);
     ProgramState& state = bench_->state();
     const ProcessState& settings = state.settings();
@@ -65,9 +71,9 @@ std::optional<QString> LibraryPart::Save_ImageFile(const QImage& picture, bool m
 
     library::SaveSettings s;
     s.galleryTab = state.galleryTab();
-    s.automatic = autoSave() || timedStills_;
-    if (measurementDrawing)
-        s.drawingPrefix = library::ScaleNamePrefix(measure::ActiveScale);
+    s.automatic = state.autoSave() || timedStills_;
+    if (scalePrefix)
+        s.drawingPrefix = *scalePrefix;
     s.bmpFolder = settings.CurBmpPath;
     s.jpgFolder = settings.CurJpgPath;
     s.defaultBmpFolder = settings.DefaultBmpPath;
@@ -117,7 +123,7 @@ void LibraryPart::SaveImage_BtnClick() {
     const ProgramState& state = bench_->state();
     if (state.viewEmpty())
         return;
-    Save_ImageFile(state.viewImage(), false, true);
+    Save_ImageFile(state.viewImage(), std::nullopt, true);
 }
 
 SaveOffer LibraryPart::offerToSave() {
@@ -140,7 +146,7 @@ SaveOffer LibraryPart::WhetherSaveImageMessage() {
     }
     if (answer != platform::MsgResult::Ok)
         return SaveOffer::Declined;
-    return Save_ImageFile(picture, false, true) ? SaveOffer::Saved : SaveOffer::SaveFailed;
+    return Save_ImageFile(picture, std::nullopt, true) ? SaveOffer::Saved : SaveOffer::SaveFailed;
 }
 
 void LibraryPart::DeleteImage() {
@@ -172,8 +178,8 @@ void LibraryPart::DeleteImage() {
 
 bool LibraryPart::shutdown(ShutdownStep step) {
     if (step == ShutdownStep::StopTimers) {
-        if (stillTimer_)
-            stillTimer_->stop();
+        if (stillRetry_)
+            stillRetry_->stop();
         if (bench_)
             QFile::remove(bench_->state().settings().TempImagePath);
     }

@@ -6,17 +6,21 @@
 #include "app/WorkModes.h"
 #include "app/Workbench.h"
 #include "app/parts/DrawRulerToolbar.h"
+#include "app/services/CameraService.h"
+#include "app/services/StillService.h"
 
 #include "camera/Backends.h"
 #include "camera/VideoCameraDS.h"
 
 #include "lang/Retranslate.h"
+#include "library/NamingRules.h"
 #include "measure/Labels.h"
 #include "measure/PictureReader.h"
 #include "measure/ScaleFile.h"
 #include "measure/ScaleLibrary.h"
 #include "measure/SetRulerDlg.h"
 #include "measure/ShowMeasureInfoDlg.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/MonitorInfo.h"
 #include "platform/Paths.h"
 
@@ -51,12 +55,67 @@ const QString kJpgFilter = QStringLiteral("JPEG (*.jpg *.jpeg *.JPG *.JPEG)");
 
 } // namespace
 
-MeasurePart::MeasurePart() = default;
-MeasurePart::~MeasurePart() = default;
+// The mouse on the video while the draw mode is down.
+class MeasurePart::DrawInput final : public VideoInput {
+public:
+    explicit DrawInput(MeasurePart& part) : part_(part) {}
+    bool mousePress(QMouseEvent& e) override { return part_.viewPressed(e); }
+    bool mouseMove(QMouseEvent& e) override { return part_.viewMoved(e); }
+    bool mouseRelease(QMouseEvent& e) override { return part_.viewReleased(e); }
+    bool mouseDoubleClick(QMouseEvent& e) override { return part_.viewDoubleClicked(e); }
 
-void MeasurePart::setTableSink(measure::MeasureTableSink* sink) {
-    tableSink_ = sink;
-    engine_.setTableSink(sink);
+private:
+    MeasurePart& part_;
+};
+
+// The drawing's rows go to whichever part provides the measurement table,
+// looked up when a row is written (parts attach in any order).
+class MeasurePart::TableForward final : public measure::MeasureTableSink {
+public:
+    explicit TableForward(const MeasurePart& part) : part_(part) {}
+    void SetCurrentTableRow(int row) override {
+        if (auto* t = part_.table())
+            t->SetCurrentTableRow(row);
+    }
+    void addMeasureRow(const measure::MeasureRow& row) override {
+        if (auto* t = part_.table())
+            t->addMeasureRow(row);
+    }
+    void ClearMeasureTable() override {
+        if (auto* t = part_.table())
+            t->ClearMeasureTable();
+    }
+    bool ConsumePendingClear() override {
+        auto* t = part_.table();
+        return t && t->ConsumePendingClear();
+    }
+    bool SaveMeasureInfo(const QString& path) override {
+        auto* t = part_.table();
+        return t && t->SaveMeasureInfo(path);
+    }
+
+private:
+    const MeasurePart& part_;
+};
+
+MeasurePart::MeasurePart(MeasureSeams seams)
+    : seams_(std::move(seams)), input_(std::make_unique<DrawInput>(*this)),
+      tableForward_(std::make_unique<TableForward>(*this)),
+      engine_(state_.scale(), state_.labelOptions()) {
+    engine_.setTableSink(tableForward_.get());
+}
+
+MeasurePart::~MeasurePart() {
+    // The engine's sink goes first; the layers leave the view with their handles.
+    engine_.setTableSink(nullptr);
+}
+
+measure::MeasureTableSink* MeasurePart::table() const {
+    return bench_ ? bench_->service<measure::MeasureTableSink>() : nullptr;
+}
+
+bool MeasurePart::overlapOn() const {
+    return toolbar_ && toolbar_->Overlap->isChecked();
 }
 
 void MeasurePart::attach(Workbench& bench) {
@@ -65,18 +124,22 @@ void MeasurePart::attach(Workbench& bench) {
     const DefDataRecord& d = state.settings().DefData;
 
     // Measurement labels start with the stored options, clamped to their ranges.
-    measure::CurrentLabelOptions = measure::labelOptionsFromSettings(
+    state_.setLabelOptions(measure::labelOptionsFromSettings(
         {d.SMI_TextColor, d.SMI_Precision, d.SMI_DisplayUnit, d.SMI_Line, d.SMI_Polygon,
-         d.SMI_Circle, d.SMI_Ellipse, d.SMI_Arc, d.SMI_Arch, d.SMI_DispInfoPosition});
+         d.SMI_Circle, d.SMI_Ellipse, d.SMI_Arc, d.SMI_Arch, d.SMI_DispInfoPosition}));
+    // The scale and the label options are the measuring's; others read
+    // them (and hear of their changes) through this service.
+    bench.provideService<measure::MeasureState>(state_);
 
     // The monitor's width is known before the scale records are read: a
     // record without a width of its own takes it.
-    if (!monitorWidth_)
-        monitorWidth_ = [] { return platform::detectMonitorWidthCm(); };
-    measure::ActiveScale.DetectedMonitorWidthCm = std::max(0.0f, monitorWidth_());
+    if (!seams_.monitorWidth)
+        seams_.monitorWidth = [] { return platform::detectMonitorWidthCm(); };
+    state_.scale().DetectedMonitorWidthCm = std::max(0.0f, seams_.monitorWidth());
 
     scales_ = std::make_unique<measure::ScaleLibrary>(
-        state.settings().UserDataDir, platform::assetPath(QStringLiteral("Sys/DefScaleData.ini")));
+        state.settings().UserDataDir, platform::assetPath(QStringLiteral("Sys/DefScaleData.ini")),
+        state_.scale(), [this] { state_.scaleEdited(); });
     scales_->setWideFormat(state.wideFormat());
     scales_->open();
 
@@ -85,21 +148,22 @@ void MeasurePart::attach(Workbench& bench) {
     ruler_->hide();
     labels_ = new measure::TShowMeasureInfoDlg(&bench.window());
     labels_->hide();
-    if (!calibrationBackends_) {
+    if (!seams_.calibrationCameras) {
         const bool wantVirtual =
             camera::virtualCameraWanted(state.settings().options.virtualCamera);
-        calibrationBackends_ = [wantVirtual] { return camera::createBackends(wantVirtual); };
+        seams_.calibrationCameras = [wantVirtual] { return camera::createBackends(wantVirtual); };
     }
-    calibrate_ = new TCalibrateWindow(calibrationBackends_, &bench.window());
+    calibrate_ = new TCalibrateWindow(seams_.calibrationCameras, &bench.window());
     calibrate_->hide();
     ruler_->setCalibrator([this](int unit) { return runCalibration(unit); });
 
     buildToolbar();
     bench.registerModeToolbar(WorkMode::Draw, toolbar_);
+    bench.claimVideoInput(WorkMode::Draw, *input_);
+    stillHandle_ = bench.videoLayers().add(still_, camera::LayerOrder::Still);
+    drawingHandle_ = bench.videoLayers().add(drawing_, camera::LayerOrder::Drawing);
+    bench.provideService<MeasureDrawingService>(*this);
     magnification_ = bench.command("mmMagniShow");
-    fullScreenItem_ = bench.command("NFullScreen43");
-    normalSizeItem_ = bench.command("NNormal_Screen");
-    engine_.setTableSink(tableSink_);
     engine_.layerChanged = [this] { showLayer(); };
     engine_.stateChanged = [this] { updateButtons(); };
     CaclculateScreenSize();
@@ -216,15 +280,15 @@ void MeasurePart::DrawRulerTB_ClearFrameClick() {
 }
 
 void MeasurePart::DrawRulerTB_SetColorClick() {
-    if (!askPenColour_)
-        askPenColour_ = [this](uint32_t current) -> std::optional<uint32_t> {
+    if (!seams_.askPenColour)
+        seams_.askPenColour = [this](uint32_t current) -> std::optional<uint32_t> {
             const QColor c = QColorDialog::getColor(
                 fromColorRef(current == 0xFFFFFE ? 0xFFFFFF : current), &bench_->window());
             if (!c.isValid())
                 return std::nullopt;
             return toColorRef(c);
         };
-    if (const auto colour = askPenColour_(engine_.penColour())) {
+    if (const auto colour = seams_.askPenColour(engine_.penColour())) {
         engine_.setPen(engine_.penStyle(), *colour); // white is kept one step off
         toolbar_->showPenColour(engine_.penColour());
     }
@@ -243,13 +307,13 @@ void MeasurePart::DrawRulerTB_SetScaleClick() {
 void MeasurePart::DrawRulerTB_SetShowInfoClick() {
     if (!labels_)
         return;
-    labels_->setOptions(measure::CurrentLabelOptions);
+    labels_->setOptions(state_.labelOptions());
     bench_->placeDialog(*labels_);
     if (labels_->exec() != QDialog::Accepted)
         return;
     measure::LabelOptions chosen = labels_->options();
-    chosen.Number = measure::CurrentLabelOptions.Number;
-    measure::CurrentLabelOptions = chosen;
+    chosen.Number = state_.labelOptions().Number;
+    state_.setLabelOptions(chosen);
     const measure::SmiSettings s = measure::settingsFromLabelOptions(chosen);
     ProcessState& settings = bench_->state().settings();
     DefDataRecord& d = settings.DefData;
@@ -263,17 +327,16 @@ void MeasurePart::DrawRulerTB_SetShowInfoClick() {
     d.SMI_Arc = s.SMI_Arc;
     d.SMI_Arch = s.SMI_Arch;
     d.SMI_DispInfoPosition = s.SMI_DispInfoPosition;
-    writeDefDataKeys(settings,
-                     {QStringLiteral("SMI_TextColor"), QStringLiteral("SMI_Precision"),
-                      QStringLiteral("SMI_DisplayUnit"), QStringLiteral("SMI_Line"),
-                      QStringLiteral("SMI_Polygon"), QStringLiteral("SMI_Circle"),
-                      QStringLiteral("SMI_Ellipse"), QStringLiteral("SMI_Arc"),
-                      QStringLiteral("SMI_Arch"), QStringLiteral("SMI_DispInfoPosition")});
+    writeDefDataMembers(settings, {&DefDataRecord::SMI_TextColor, &DefDataRecord::SMI_Precision,
+                                   &DefDataRecord::SMI_DisplayUnit, &DefDataRecord::SMI_Line,
+                                   &DefDataRecord::SMI_Polygon, &DefDataRecord::SMI_Circle,
+                                   &DefDataRecord::SMI_Ellipse, &DefDataRecord::SMI_Arc,
+                                   &DefDataRecord::SMI_Arch, &DefDataRecord::SMI_DispInfoPosition});
 }
 
 void MeasurePart::CaclculateScreenSize() {
     engine_.setMmPerScreenPixel(
-        measure::mmPerScreenPixel(measure::ActiveScale, platform::screenPixelWidth()));
+        measure::mmPerScreenPixel(state_.scale(), platform::screenPixelWidth()));
 }
 
 // ---------------------------------------------------------------------------
@@ -290,11 +353,11 @@ void MeasurePart::DrawRulerTB_LockFrameClick(bool down) {
             toolbar_->LockFrame->setChecked(false);
             return;
         }
-        c->StillLayer.setPicture(frame);
-        c->StillLayer.setVisible(true);
+        still_.setPicture(frame);
+        still_.setVisible(true);
         bench_->state().setMeasureFrozen(true);
         engine_.ClearData(1);
-        c->videoView()->update();
+        bench_->videoLayers().changed();
         return;
     }
     unfreeze();
@@ -315,15 +378,15 @@ void MeasurePart::DrawRulerTB_LoadImageClick(bool down) {
     const bool bmp = state.galleryTab() == 0;
     const QString folder = bmp ? state.settings().CurBmpPath : state.settings().CurJpgPath;
     const QString filter = bmp ? kBmpFilter : kJpgFilter;
-    if (!askPicture_)
-        askPicture_ = [this](const QString& start, const QString& first) {
+    if (!seams_.askPicture)
+        seams_.askPicture = [this](const QString& start, const QString& first) {
             const QString filters =
                 first + QStringLiteral(";;") + (first == kBmpFilter ? kJpgFilter : kBmpFilter);
             return QFileDialog::getOpenFileName(
                 &bench_->window(), lang::textOr(QStringLiteral("DrawRulerTB_LoadImage->Hint")),
                 start, filters);
         };
-    const QString path = askPicture_(folder, filter);
+    const QString path = seams_.askPicture(folder, filter);
     auto release = [this] {
         const QSignalBlocker block(toolbar_->LoadImage);
         toolbar_->LoadImage->setChecked(false);
@@ -342,24 +405,22 @@ void MeasurePart::DrawRulerTB_LoadImageClick(bool down) {
                             QFileInfo(path).fileName() + QStringLiteral(": ") + why);
         return;
     }
-    c->StillLayer.setPicture(picture);
-    c->StillLayer.setVisible(true);
+    still_.setPicture(picture);
+    still_.setVisible(true);
     state.setPictureSize(picture.size());
     state.setMeasureFrozen(true);
     engine_.ClearData(1);
-    c->videoView()->update();
+    bench_->videoLayers().changed();
 }
 
 void MeasurePart::unfreeze() {
     camera::TVideoCameraDS* c = cam();
-    if (c) {
-        c->StillLayer.clear();
-        c->StillLayer.setVisible(false);
-        // Back to the live picture's size.
-        if (!c->pictureSize().isEmpty())
-            bench_->state().setPictureSize(c->pictureSize());
-        c->videoView()->update();
-    }
+    still_.clear();
+    still_.setVisible(false);
+    // Back to the live picture's size.
+    if (c && !c->pictureSize().isEmpty())
+        bench_->state().setPictureSize(c->pictureSize());
+    bench_->videoLayers().changed();
     bench_->state().setMeasureFrozen(false);
     engine_.ClearData(1);
 }
@@ -393,8 +454,8 @@ void MeasurePart::SaveDrawImage(bool copy) {
     if (!c)
         return;
     QImage picture;
-    if (c->StillLayer.isVisible() && !c->StillLayer.isEmpty())
-        picture = c->StillLayer.picture();
+    if (still_.isVisible())
+        picture = still_.picture();
     else if (!c->VideoSnapShot(picture, 0)) {
         bench_->showMessage("CannotSnapShot_MsgBox", "ErrorTitle_MsgBox", platform::MsgButtons::Ok,
                             platform::MsgIcon::Error);
@@ -403,31 +464,31 @@ void MeasurePart::SaveDrawImage(bool copy) {
     const QImage rendered = engine_.renderDrawing(picture);
     if (rendered.isNull())
         return;
-    ProgramState& state = bench_->state();
+    StillService* stills = bench_->service<StillService>();
+    if (!stills) {
+        platform::DiagnosticLog::append(QStringLiteral("No picture library to keep the drawing"));
+        return;
+    }
     if (copy) {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setImage(rendered);
-        // The view's unsaved still would be replaced: offer to keep it.
-        if (!state.viewEmpty() && state.viewUnsaved() &&
-            bench_->showMessage("WhetherSaveImage_MsgBox", "AttentionTitle_MsgBox",
-                                platform::MsgButtons::OkCancel,
-                                platform::MsgIcon::Question) == platform::MsgResult::Ok) {
-            if (const auto saved = bench_->saveStill(state.viewImage(), false))
-                state.markViewSaved(*saved);
-        }
-        bench_->captureStill(rendered);
+        // The copy becomes the view's still. An unsaved still there is
+        // offered for saving first, and stays when that save failed.
+        if (stills->offerToSaveView() == SaveOffer::SaveFailed)
+            return;
+        stills->captureStill(rendered);
         imageSavedOnce_ = true;
         return;
     }
-    const std::optional<QString> path = bench_->saveStill(rendered, true);
+    ProgramState& state = bench_->state();
+    const std::optional<QString> path =
+        stills->saveStill(rendered, library::ScaleNamePrefix(state_.scale()));
     if (!path)
         return; // the saver told the user why
     imageSavedOnce_ = true;
     state.setLoadedView(rendered, *path);
-    if (tableSink_) {
-        const QFileInfo file(*path);
-        tableSink_->SaveMeasureInfo(file.path() + u'/' + file.completeBaseName());
-    }
+    const QFileInfo file(*path);
+    tableForward_->SaveMeasureInfo(file.path() + u'/' + file.completeBaseName());
 }
 
 // ---------------------------------------------------------------------------
@@ -439,7 +500,8 @@ std::optional<std::pair<int32_t, int32_t>> MeasurePart::runCalibration(int unit)
         return std::nullopt;
     calibrating_ = true;
     TCalibrateWindow::Setup setup;
-    setup.scale = measure::ActiveScale;
+    setup.scale = state_.scale();
+    setup.labels = state_.labelOptions();
     setup.scale.Unit = static_cast<int16_t>(unit);
     // The ruler as the dialog shows it now, saved or not.
     setup.scale.HorizontalPosition = ruler_->radioIndex(ruler_->HorizontalPos_RG);
@@ -449,8 +511,8 @@ std::optional<std::pair<int32_t, int32_t>> MeasurePart::runCalibration(int unit)
     measure::setCurrentFromUnit(setup.scale, unit);
     camera::TVideoCameraDS* c = cam();
     if (c) {
-        setup.flipMode = c->FlipMode;
-        setup.device = c->Connected ? c->connectedDevice() : c->deviceInfo(c->SelectedDevice);
+        setup.flipMode = c->flipMode();
+        setup.device = c->isConnected() ? c->connectedDevice() : c->deviceInfo(c->selectedDevice());
         c->GetPreviewFormat(setup.fourcc, setup.width, setup.height);
     }
     // One component streams a device at a time: the main one lets go and
@@ -472,7 +534,8 @@ std::optional<std::pair<int32_t, int32_t>> MeasurePart::runCalibration(int unit)
 // The camera's view.
 
 camera::TVideoCameraDS* MeasurePart::cam() const {
-    return camera_ ? camera_() : nullptr;
+    const CameraService* cameras = bench_ ? bench_->service<CameraService>() : nullptr;
+    return cameras ? cameras->component() : nullptr;
 }
 
 void MeasurePart::hookCamera() {
@@ -480,12 +543,8 @@ void MeasurePart::hookCamera() {
     if (!c || hooked_ == c)
         return;
     hooked_ = c;
-    camera::VideoView* view = c->videoView();
-    connect(view, &camera::VideoView::mousePressed, this, &MeasurePart::viewPressed);
-    connect(view, &camera::VideoView::mouseMoved, this, &MeasurePart::viewMoved);
-    connect(view, &camera::VideoView::mouseReleased, this, &MeasurePart::viewReleased);
-    connect(view, &camera::VideoView::doubleClicked, this, &MeasurePart::viewDoubleClicked);
-    view->installEventFilter(this);
+    // The drawing follows the size of the view it lies on.
+    c->videoView()->installEventFilter(this);
     updateViewSizes();
 }
 
@@ -517,12 +576,12 @@ void MeasurePart::showLayer() {
         return;
     // The drawing layer is the draw mode's; the overlay modes draw their own.
     if (drawing()) {
-        c->DrawingLayer.setPicture(engine_.drawingLayer());
-        c->DrawingLayer.setVisible(true);
+        drawing_.setPicture(engine_.drawingLayer());
+        drawing_.setVisible(true);
     } else {
-        c->DrawingLayer.setVisible(false);
+        drawing_.setVisible(false);
     }
-    c->videoView()->update();
+    bench_->videoLayers().changed();
 }
 
 void MeasurePart::updateCursor() {
@@ -535,32 +594,36 @@ void MeasurePart::updateCursor() {
         c->videoView()->unsetCursor();
 }
 
-void MeasurePart::viewPressed(QMouseEvent* e) {
-    if (drawing())
-        engine_.mousePress(measure::mouseInputOf(*e));
+bool MeasurePart::viewPressed(QMouseEvent& e) {
+    if (!drawing())
+        return false;
+    engine_.mousePress(measure::mouseInputOf(e));
+    return true;
 }
 
-void MeasurePart::viewMoved(QMouseEvent* e) {
-    if (drawing())
-        engine_.mouseMove(measure::mouseInputOf(*e));
+bool MeasurePart::viewMoved(QMouseEvent& e) {
+    if (!drawing())
+        return false;
+    engine_.mouseMove(measure::mouseInputOf(e));
+    return true;
 }
 
-void MeasurePart::viewReleased(QMouseEvent* e) {
-    if (drawing())
-        engine_.mouseRelease(measure::mouseInputOf(*e));
+bool MeasurePart::viewReleased(QMouseEvent& e) {
+    if (!drawing())
+        return false;
+    engine_.mouseRelease(measure::mouseInputOf(e));
+    return true;
 }
 
-// A double click toggles between "Full Screen (4:3)" and "Normal", except
-// while a shape is drawn: there it is just the next click.
-void MeasurePart::viewDoubleClicked(QMouseEvent* e) {
+// A double click while a shape kind is chosen is just the next click of the
+// shape; otherwise the window toggles its full-screen size, except while the
+// calibration holds the camera.
+bool MeasurePart::viewDoubleClicked(QMouseEvent& e) {
     if (drawing() && !engine_.drawingDisabled()) {
-        engine_.mousePress(measure::mouseInputOf(*e));
-        return;
+        engine_.mousePress(measure::mouseInputOf(e));
+        return true;
     }
-    if (calibrating_)
-        return;
-    const bool normal = bench_->state().windowSizeMode() == kNormalSize;
-    (normal ? fullScreenItem_ : normalSizeItem_)->trigger();
+    return calibrating_;
 }
 
 } // namespace app

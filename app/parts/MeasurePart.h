@@ -10,8 +10,12 @@
 // change renames the default scales.
 
 #include "app/Part.h"
+#include "app/Workbench.h"
 #include "app/parts/CalibrateWindow.h"
 #include "app/parts/DrawRulerToolbar.h"
+#include "app/services/MeasureDrawingService.h"
+
+#include "camera/ViewLayers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,6 +25,7 @@
 #include <optional>
 
 #include "measure/MeasureEngine.h"
+#include "measure/MeasureState.h"
 #include "measure/MeasureTableSink.h"
 #include "measure/SetRulerDlg.h"
 #include "measure/ShowMeasureInfoDlg.h"
@@ -30,39 +35,33 @@ class QMouseEvent;
 
 namespace app {
 
-class Workbench;
-
-class MeasurePart final : public QObject, public Part {
-    Q_OBJECT
-public:
-    using CameraSource = std::function<camera::TVideoCameraDS*()>;
+// What the measuring asks of the world outside the window; each left empty
+// takes the real thing. Tests answer instead of a person or a device.
+struct MeasureSeams {
+    // The cameras the calibration window looks for; by default the same
+    // kinds the program looks for.
+    TCalibrateWindow::BackendFactory calibrationCameras;
+    // Where the monitor width comes from (EDID, else the window system).
+    std::function<float()> monitorWidth;
     // Asks for a picture to measure on: the folder to start in and the
     // file filter first offered; the empty text when the user cancels.
-    using PictureAsker = std::function<QString(const QString& folder, const QString& filter)>;
-    using ColourAsker = std::function<std::optional<uint32_t>(uint32_t current)>;
+    std::function<QString(const QString& folder, const QString& filter)> askPicture;
+    std::function<std::optional<uint32_t>(uint32_t current)> askPenColour;
+};
 
-    MeasurePart();
+class MeasurePart final : public QObject, public Part, public MeasureDrawingService {
+    Q_OBJECT
+public:
+    explicit MeasurePart(MeasureSeams seams = {});
     ~MeasurePart() override;
 
     const char* name() const override { return "measure"; }
     void attach(Workbench& bench) override;
     void start() override;
 
-    // The camera component the measuring draws on (the camera part's),
-    // set by the program before the parts attach.
-    void setCamera(CameraSource camera) { camera_ = std::move(camera); }
-    // The cameras the calibration window looks for; by default the same
-    // kinds the program looks for.
-    void setCalibrationCameras(TCalibrateWindow::BackendFactory backends) {
-        calibrationBackends_ = std::move(backends);
-    }
-    // Where the monitor width comes from (EDID, else the window system).
-    void setMonitorWidthSource(std::function<float()> source) { monitorWidth_ = std::move(source); }
-    void setPictureAsker(PictureAsker asker) { askPicture_ = std::move(asker); }
-    void setPenColourAsker(ColourAsker asker) { askPenColour_ = std::move(asker); }
-    // Where finished measurements go (the measurement table window); set by
-    // the program before the parts attach, may stay unset.
-    void setTableSink(measure::MeasureTableSink* sink);
+    // --- the drawing service ---
+    void clearDrawing() override { DrawRulerTB_ClearFrameClick(); }
+    bool overlapOn() const override;
 
     measure::ScaleLibrary* scales() const { return scales_.get(); }
     measure::TSetRulerDlg* rulerDialog() const { return ruler_.data(); }
@@ -70,6 +69,10 @@ public:
     TCalibrateWindow* calibrateWindow() const { return calibrate_.data(); }
     DrawRulerToolbar* toolbar() const { return toolbar_.data(); }
     measure::MeasureEngine& engine() { return engine_; }
+    measure::MeasureState& measureState() { return state_; }
+    // The frozen or loaded picture and the drawing over the video.
+    const camera::PictureLayer& stillLayer() const { return still_; }
+    const camera::PictureLayer& drawingLayer() const { return drawing_; }
 
     // The toolbar's handlers.
     void DrawRulerTB_LockFrameClick(bool down);
@@ -86,6 +89,9 @@ public:
     void CaclculateScreenSize();
 
 private:
+    class DrawInput;
+    class TableForward;
+
     void buildToolbar();
     void hookCamera();
     camera::TVideoCameraDS* cam() const;
@@ -98,29 +104,30 @@ private:
     void unfreeze();
     void SaveDrawImage(bool copy);
     std::optional<std::pair<int32_t, int32_t>> runCalibration(int unit);
-    void viewPressed(QMouseEvent* e);
-    void viewMoved(QMouseEvent* e);
-    void viewReleased(QMouseEvent* e);
-    void viewDoubleClicked(QMouseEvent* e);
+    bool viewPressed(QMouseEvent& e);
+    bool viewMoved(QMouseEvent& e);
+    bool viewReleased(QMouseEvent& e);
+    bool viewDoubleClicked(QMouseEvent& e);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    measure::MeasureTableSink* table() const;
 
     Workbench* bench_ = nullptr;
-    CameraSource camera_;
-    TCalibrateWindow::BackendFactory calibrationBackends_;
-    std::function<float()> monitorWidth_;
-    PictureAsker askPicture_;
-    ColourAsker askPenColour_;
-    measure::MeasureTableSink* tableSink_ = nullptr;
+    MeasureSeams seams_;
+    std::unique_ptr<DrawInput> input_;
+    std::unique_ptr<TableForward> tableForward_;
+    measure::MeasureState state_; // the active scale and the label options
     std::unique_ptr<measure::ScaleLibrary> scales_;
     measure::MeasureEngine engine_;
+    camera::PictureLayer still_{false, true}; // part of the picture a still takes
+    camera::PictureLayer drawing_{true};
+    camera::LayerStack::Handle stillHandle_;
+    camera::LayerStack::Handle drawingHandle_;
     QPointer<measure::TSetRulerDlg> ruler_;         // owned by the main window
     QPointer<measure::TShowMeasureInfoDlg> labels_; // owned by the main window
     QPointer<TCalibrateWindow> calibrate_;          // owned by the main window
     QPointer<DrawRulerToolbar> toolbar_;
     QPointer<camera::TVideoCameraDS> hooked_;
     QAction* magnification_ = nullptr;
-    QAction* fullScreenItem_ = nullptr;
-    QAction* normalSizeItem_ = nullptr;
     bool imageSavedOnce_ = false;
     bool calibrating_ = false;
     bool releasing_ = false;

@@ -2,8 +2,11 @@
 
 #include "app/ProgramState.h"
 #include "app/Workbench.h"
+#include "app/services/MeasureDrawingService.h"
+#include "app/services/StillService.h"
 
 #include "measure/MeasInfoForm.h"
+#include "measure/MeasureState.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QAction>
@@ -47,14 +50,6 @@ measure::TMeasInfoForm* MeasureTablePart::window() const {
     return window_.data();
 }
 
-void MeasureTablePart::setClearDrawing(std::function<void()> clear) {
-    clearDrawing_ = std::move(clear);
-}
-
-void MeasureTablePart::setOverlapQuery(std::function<bool()> overlap) {
-    overlap_ = std::move(overlap);
-}
-
 void MeasureTablePart::attach(Workbench& bench) {
     bench_ = &bench;
     ProgramState& state = bench.state();
@@ -66,11 +61,14 @@ void MeasureTablePart::attach(Workbench& bench) {
     window_->setClearFrame([this] {
         // The drawing's clear empties the table too; without a drawing the
         // table is emptied here.
-        if (clearDrawing_)
-            clearDrawing_();
+        if (MeasureDrawingService* drawing = bench_->service<MeasureDrawingService>())
+            drawing->clearDrawing();
         table_.ClearMeasureTable();
     });
-    window_->setOverlapQuery([this] { return overlap_ && overlap_(); });
+    window_->setOverlapQuery([this] {
+        const MeasureDrawingService* drawing = bench_->service<MeasureDrawingService>();
+        return drawing && drawing->overlapOn();
+    });
     window_->setGalleryFolder([&state] {
         const ProcessState& s = state.settings();
         switch (state.galleryTab()) {
@@ -86,19 +84,22 @@ void MeasureTablePart::attach(Workbench& bench) {
     // unsaved one is offered for saving first, as opening a file does.
     // Then the image viewer shows it too, as opening a picture does.
     QAction* viewerItem = bench.command("ImageViewer_Tool");
-    window_->setPictureShower([this, &state, viewerItem](const QImage& picture,
-                                                         const QString& path) {
-        if (state.viewUnsaved()) {
-            const platform::MsgResult answer =
-                bench_->showMessage("WhetherSaveImage_MsgBox", "AttentionTitle_MsgBox",
-                                    platform::MsgButtons::OkCancel, platform::MsgIcon::Question);
-            if (answer == platform::MsgResult::Ok && !bench_->saveStill(state.viewImage(), false))
+    window_->setPictureShower(
+        [this, &state, viewerItem](const QImage& picture, const QString& path) {
+            StillService* stills = bench_->service<StillService>();
+            if (stills && stills->offerToSaveView() == SaveOffer::SaveFailed)
                 return false; // the save failed: keep the unsaved picture
-        }
-        state.setLoadedView(picture, path);
-        if (viewerItem->isEnabled())
-            viewerItem->trigger();
-        return true;
+            state.setLoadedView(picture, path);
+            if (viewerItem->isEnabled())
+                viewerItem->trigger();
+            return true;
+        });
+
+    bench.provideService<measure::MeasureTableSink>(*sink_);
+    // The statistics rows are written with the labels' decimals.
+    table_.setPrecisionSource([this] {
+        const auto* measuring = bench_->service<measure::MeasureState>();
+        return measuring ? measuring->labelOptions().Precision : measure::LabelOptions{}.Precision;
     });
 
     DefDataRecord& d = state.settings().DefData;

@@ -2,9 +2,10 @@
 
 // The measurement table in the main window: the "Measurement Info" window,
 // made once at start and shown without being modal from the "Tool" menu,
-// with its options kept in the settings record. The measurement drawing
-// hands it its rows through sink(), which exists from the start, before
-// the window does.
+// with its options kept in the settings record. It provides the
+// measurement table service (measure::MeasureTableSink) that the drawing
+// writes its rows to, and asks the drawing's service to clear it when a
+// table is loaded and whether rows may be deleted.
 
 #include "app/Part.h"
 
@@ -37,11 +38,6 @@ public:
     measure::MeasureTable& table() { return table_; }
     measure::TMeasInfoForm* window() const;
 
-    // Set by the program from the drawing: its clear-frame command (a
-    // loaded table replaces the drawing) and whether it overlaps.
-    void setClearDrawing(std::function<void()> clear);
-    void setOverlapQuery(std::function<bool()> overlap);
-
     // The "Measurement Info" menu item.
     void MeasurementInfo_ToolClick();
 
@@ -52,8 +48,6 @@ private:
     std::unique_ptr<Sink> sink_;
     Workbench* bench_ = nullptr;
     QPointer<measure::TMeasInfoForm> window_; // owned by the main window
-    std::function<void()> clearDrawing_;
-    std::function<bool()> overlap_;
     bool placed_ = false;
 };
 

@@ -130,7 +130,7 @@ QPixmap whiteBalanceIcon() {
 // without touching the camera.
 void fitTrackBar(camera::TVideoCameraDS& cam, QSlider& bar, camera::PropertyFamily family,
                  int property) {
-    if (!cam.Connected)
+    if (!cam.isConnected())
         return;
     camera::PictureControls& controls = cam.pictureControls();
     const auto range = controls.range(family, property);

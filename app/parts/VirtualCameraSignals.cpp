@@ -1,6 +1,6 @@
 #include "app/parts/VirtualCameraSignals.h"
 
-#include "camera/virtual/VirtualMicroscope.h"
+#include "camera/CameraBackend.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QSocketNotifier>
@@ -32,7 +32,7 @@ void onSignal(int signal) {
 
 } // namespace
 
-VirtualCameraSignals::VirtualCameraSignals(camera::virt::VirtualMicroscope& camera, QObject* parent)
+VirtualCameraSignals::VirtualCameraSignals(camera::SimulatedDevice& camera, QObject* parent)
     : QObject(parent), camera_(camera) {
     if (writeEnd.load() >= 0)
         return; // another instance has them

@@ -11,8 +11,8 @@
 
 class QSocketNotifier;
 
-namespace camera::virt {
-class VirtualMicroscope;
+namespace camera {
+class SimulatedDevice;
 }
 
 namespace app {
@@ -22,7 +22,7 @@ class VirtualCameraSignals final : public QObject {
 public:
     // At most one per process; the signals go back to their defaults when it
     // is destroyed.
-    VirtualCameraSignals(camera::virt::VirtualMicroscope& camera, QObject* parent = nullptr);
+    VirtualCameraSignals(camera::SimulatedDevice& camera, QObject* parent = nullptr);
     ~VirtualCameraSignals() override;
 
     bool installed() const { return notifier_ != nullptr; }
@@ -30,7 +30,7 @@ public:
 private:
     void readSignals();
 
-    camera::virt::VirtualMicroscope& camera_;
+    camera::SimulatedDevice& camera_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -604,4 +604,8 @@ bool V4l2Backend::isStreaming() const {
     return streaming_;
 }
 
+std::unique_ptr<DeviceWatcher> V4l2Backend::makeWatcher() {
+    return makeUdevDeviceWatcher();
+}
+
 } // namespace camera::v4l2

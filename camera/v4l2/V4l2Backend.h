@@ -47,6 +47,8 @@ public:
     BackendResult start(FrameSink frames, EventSink unplugged, EventSink stillButton) override;
     void stop() override;
     bool isStreaming() const override;
+    // The system's udev watcher of video4linux devices.
+    std::unique_ptr<DeviceWatcher> makeWatcher() override;
 
     // How long the capture thread waits for a frame before it looks at the
     // stop request again.

@@ -416,8 +416,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DeviceWatcher> makeVirtualDeviceWatcher(VirtualMicroscope& camera) {
-    return std::make_unique<VirtualDeviceWatcher>(camera);
+std::unique_ptr<DeviceWatcher> VirtualMicroscope::makeWatcher() {
+    return std::make_unique<VirtualDeviceWatcher>(*this);
 }
 
 bool VirtualMicroscope::isPlugged() const {

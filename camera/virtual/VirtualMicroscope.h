@@ -21,7 +21,7 @@ inline constexpr uint16_t kVirtualProductId = 0x5061;
 inline constexpr const char* kVirtualNode = "virtual:0";
 inline constexpr const char* kVirtualName = "KQ06 Virtual Microscope";
 
-class VirtualMicroscope : public CameraBackend {
+class VirtualMicroscope : public CameraBackend, public SimulatedDevice {
 public:
     VirtualMicroscope();
     ~VirtualMicroscope() override;
@@ -42,6 +42,9 @@ public:
     BackendResult start(FrameSink frames, EventSink unplugged, EventSink stillButton) override;
     void stop() override;
     bool isStreaming() const override;
+    // Reports its own plug and unplug, as a real camera's watcher would.
+    std::unique_ptr<DeviceWatcher> makeWatcher() override;
+    SimulatedDevice* simulated() override { return this; }
 
     // The inputs the KQ06 controller drives: magnification (x1..x10), the
     // focus motor position (0..1000, sharp at 500) and the LED ring
@@ -57,10 +60,10 @@ public:
 
     // Test hooks (tests, and the program's own plug and still-button
     // signals when it runs with the virtual camera).
-    void pressStillButton();
-    void unplug();
-    void replug();
-    bool isPlugged() const;
+    void pressStillButton() override;
+    void unplug() override;
+    void replug() override;
+    bool isPlugged() const override;
     // Told of every unplug and replug, on the thread that caused it.
     void setPlugListener(std::function<void()> listener);
 
@@ -93,8 +96,5 @@ private:
     std::mutex listenerMutex_;
     std::function<void()> plugListener_;
 };
-
-// A device watcher that reports the virtual microscope's plug and unplug.
-std::unique_ptr<DeviceWatcher> makeVirtualDeviceWatcher(VirtualMicroscope& camera);
 
 } // namespace camera::virt

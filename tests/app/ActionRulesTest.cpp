@@ -22,11 +22,17 @@ ActionInputs everything() {
     return in;
 }
 
+// A flag the rules leave unset is a control they do not govern: asking for
+// it is a failure of its own, never a silent "shown" or "enabled".
 bool visible(const app::ActionTable& t, const char* name) {
-    return t.flags(name).visible.value_or(true);
+    const std::optional<bool> flag = t.flags(name).visible;
+    EXPECT_TRUE(flag.has_value()) << name << " is not shown or hidden by the rules";
+    return flag.value_or(false);
 }
 bool enabled(const app::ActionTable& t, const char* name) {
-    return t.flags(name).enabled.value_or(true);
+    const std::optional<bool> flag = t.flags(name).enabled;
+    EXPECT_TRUE(flag.has_value()) << name << " is not enabled or disabled by the rules";
+    return flag.value_or(false);
 }
 
 TEST(UpdateActions, MainButtonsFollowTheCameraTheStillAndTheSize) {
@@ -206,8 +212,10 @@ TEST(UpdateActions, ItemsOfMissingFeaturesAreDisabledAndTheirButtonsHidden) {
     for (const char* button : {"CaptureImage_Btn", "SaveImage_Btn", "RecordVideo_Btn",
                                "PlayVideo_Btn", "EditorImage_Btn", "PrinterImage_Btn"})
         EXPECT_FALSE(visible(t, button)) << button;
-    for (const char* item : {"VideoFormat", "Exit", "NNormal_Screen", "Lang_German"})
-        EXPECT_TRUE(enabled(t, item)) << item;
+    EXPECT_TRUE(enabled(t, "VideoFormat"));
+    // The shell's own items are no feature's: the rules never disable them.
+    for (const char* item : {"Exit", "NNormal_Screen", "Lang_German"})
+        EXPECT_NE(t.flags(item).enabled, std::optional<bool>(false)) << item;
     EXPECT_TRUE(visible(t, "Connect_Btn"));
     EXPECT_FALSE(visible(t, "mmMagniShow")) << "no magnification without the measurement";
 }
@@ -233,7 +241,8 @@ TEST(UpdateActions, WindowSizesAreOfferedWhenTheScreenHoldsThem) {
             EXPECT_TRUE(enabled(t, item)) << item << " on " << c.screen.width();
         for (const char* item : c.off)
             EXPECT_FALSE(enabled(t, item)) << item << " on " << c.screen.width();
-        EXPECT_TRUE(enabled(t, "NFullScreen"));
+        // Full screen fits every screen: the rules never disable it.
+        EXPECT_NE(t.flags("NFullScreen").enabled, std::optional<bool>(false));
     }
 }
 
@@ -357,7 +366,7 @@ TEST(UpdateActions, TheViewerMenuFollowsTheStill) {
         ActionInputs in = everything();
         in.viewEmpty = c.empty;
         in.viewUnsaved = c.unsaved;
-        in.imageProcessShowing = c.processShowing;
+        in.setInput(app::RuleInput::ImageProcessShowing, c.processShowing);
         in.windowSizeMode = c.size;
         in.features.set(size_t(Feature::Filters), c.filters);
         const app::ActionTable t = app::UpdateActions(in);

@@ -4,8 +4,10 @@
 // microscope and a scriptable camera.
 
 #include "AppTestSupport.h"
+#include "ProgramWindow.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
 #include "app/UserSettings.h"
 #include "app/WorkModes.h"
@@ -44,9 +46,8 @@ const QString kYuy2Guid = QStringLiteral("{32595559-0000-0010-8000-00AA00389B71}
 
 using testing_support::waitFor;
 
-// The main window with the camera part and the measurement part, as the
-// program builds it; the cameras are a virtual microscope and, when a test
-// asks for it, a scriptable camera after it.
+// The main window as the program builds it; the cameras are a virtual
+// microscope and, when a test asks for it, a scriptable camera after it.
 struct CameraPartTest : ::testing::Test {
     CameraPartTest() { apptest::application(); }
     ~CameraPartTest() override {
@@ -58,28 +59,22 @@ struct CameraPartTest : ::testing::Test {
 
     void start() {
         state = std::make_unique<app::ProgramState>();
-        app::TMainForm::PartList parts;
-        auto cameraOwned = std::make_unique<app::CameraPart>(
-            [this] {
-                std::vector<std::unique_ptr<camera::CameraBackend>> list;
-                auto v = std::make_unique<camera::virt::VirtualMicroscope>();
-                scope = v.get();
-                list.push_back(std::move(v));
-                if (withFake) {
-                    auto f = std::make_unique<testing_support::FakeCamera>();
-                    fake = f.get();
-                    list.push_back(std::move(f));
-                }
-                return list;
-            },
-            // The machine's real cameras stay out of the tests.
-            &app::CameraPart::virtualCameraWatchers);
-        cameraPart = cameraOwned.get();
-        parts.push_back(std::move(cameraOwned));
-        auto measureOwned = std::make_unique<app::MeasurePart>();
-        measurePart = measureOwned.get();
-        parts.push_back(std::move(measureOwned));
-        form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
+        app::PartSeams seams = apptest::testSeams();
+        seams.cameras = [this] {
+            std::vector<std::unique_ptr<camera::CameraBackend>> list;
+            auto v = std::make_unique<camera::virt::VirtualMicroscope>();
+            scope = v.get();
+            list.push_back(std::move(v));
+            if (withFake) {
+                auto f = std::make_unique<testing_support::FakeCamera>();
+                fake = f.get();
+                list.push_back(std::move(f));
+            }
+            return list;
+        };
+        form = std::make_unique<app::TMainForm>(*state, app::programParts(std::move(seams)), clock);
+        cameraPart = app::partOf<app::CameraPart>(*form);
+        measurePart = app::partOf<app::MeasurePart>(*form);
         form->FormCreate();
     }
     void connectCamera() {
@@ -204,7 +199,7 @@ TEST_F(CameraPartTest, MjpgPreviewIsChosenWhileDisconnectedAndDroppedByAnotherFo
 
     // Takes effect at the connect: the MJPG preview size.
     connectCamera();
-    form->UpdateActions();
+    settle();
     EXPECT_FALSE(mjpg->isEnabled());
     EXPECT_EQ(cam()->streamFormat().fourcc, kMjpg);
     EXPECT_EQ(cam()->streamFormat().width, 1600);
@@ -226,7 +221,7 @@ TEST_F(CameraPartTest, MjpgPreviewIsChosenWhileDisconnectedAndDroppedByAnotherFo
         EXPECT_EQ(cam()->GetPreviewDefalutState(1), r.stillOn);
     }
     disconnectCamera();
-    form->UpdateActions();
+    settle();
     EXPECT_TRUE(mjpg->isEnabled());
 }
 
@@ -261,7 +256,7 @@ TEST_F(CameraPartTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode) {
             r.connected ? connectCamera() : disconnectCamera();
         state->setVideoPlaying(r.playing);
         r.mode->trigger();
-        form->UpdateActions();
+        settle();
         EXPECT_EQ(!modes->isHidden(), r.modesShown);
         EXPECT_EQ(!controls->isHidden(), r.controlsShown);
         EXPECT_EQ(action("VideoFormat")->isEnabled(), r.connected);
@@ -281,7 +276,7 @@ TEST_F(CameraPartTest, CameraCommandsAndToolbarsFollowTheConnectionAndTheMode) {
     }
     // Modes whose toolbar this build lacks are not offered.
     connectCamera();
-    form->UpdateActions();
+    settle();
     EXPECT_FALSE(action("ChangeModeTB_Cross")->isEnabled());
     EXPECT_FALSE(action("ChangeModeTB_DeviceCtrl")->isEnabled());
     EXPECT_TRUE(action("ChangeModeTB_VideoCtrl")->isEnabled());
@@ -305,7 +300,7 @@ TEST_F(CameraPartTest, FlipButtonsSetTheCamera) {
         ASSERT_NE(b, nullptr);
         b->click();
         EXPECT_TRUE(b->isChecked());
-        EXPECT_EQ(cam()->FlipMode, mode);
+        EXPECT_EQ(cam()->flipMode(), mode);
         // Exactly one flip is down.
         int down = 0;
         for (const auto& [other, unused] : rows)
@@ -333,13 +328,13 @@ TEST_F(CameraPartTest, BrightnessAndContrastTrackBarsDriveTheCamera) {
         auto* button = child<QAbstractButton>(r.button);
         auto* bar = child<QSlider>(r.trackBar);
         ASSERT_TRUE(button && bar);
-        form->UpdateActions();
+        settle();
         EXPECT_FALSE(bar->isEnabled());
         // Idle, it already shows the camera's range and value.
         EXPECT_EQ(bar->maximum(), r.maximum);
         EXPECT_EQ(bar->value(), control(r.id));
         button->click();
-        form->UpdateActions();
+        settle();
         ASSERT_TRUE(bar->isEnabled());
         EXPECT_EQ(bar->minimum(), r.minimum);
         EXPECT_EQ(bar->maximum(), r.maximum);
@@ -350,7 +345,7 @@ TEST_F(CameraPartTest, BrightnessAndContrastTrackBarsDriveTheCamera) {
         EXPECT_EQ(control(r.id), r.moved + 1); // page size 1
         // Released: back to the camera's default.
         button->click();
-        form->UpdateActions();
+        settle();
         EXPECT_FALSE(bar->isEnabled());
         EXPECT_EQ(control(r.id), r.defaultValue);
         EXPECT_EQ(bar->value(), r.defaultValue);

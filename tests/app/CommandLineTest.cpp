@@ -4,6 +4,8 @@
 #include "AppTestSupport.h"
 
 #include "app/CommandLine.h"
+#include "app/ProgramParts.h"
+#include "app/parts/CameraCommands.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,9 +19,19 @@ namespace {
 
 using A = app::CommandLineAction;
 
+// The program's own table: the rows the shell and the parts declare.
+const app::CommandTable& programTable() {
+    static const app::CommandTable table = app::programCommands();
+    return table;
+}
+
 app::CommandLineResult parse(QStringList args) {
     args.prepend(QStringLiteral("kq"));
-    return app::parseCommandLine(args);
+    return app::parseCommandLine(args, programTable());
+}
+
+std::string commandOf(const app::CommandLineResult& r) {
+    return r.command ? r.command->name : "";
 }
 
 struct CommandLine : ::testing::Test {
@@ -57,19 +69,21 @@ TEST_F(CommandLine, WindowOptionsAndTheirEnvironmentTwin) {
 TEST_F(CommandLine, CommandsWithoutAWindowTakeTheirValues) {
     const app::CommandLineResult r = parse({"--virtual-camera", "--device", "1", "--format", "yuyv",
                                             "--size=1280x720", "--capture", "out.bmp"});
-    ASSERT_EQ(r.action, A::Capture) << r.message.toStdString();
-    EXPECT_EQ(r.capture.device, 1);
-    EXPECT_EQ(r.capture.fourcc, camera::kFourccYuyv);
-    EXPECT_EQ(r.capture.size, QSize(1280, 720));
-    EXPECT_EQ(r.capture.path, "out.bmp");
+    ASSERT_EQ(r.action, A::Command) << r.message.toStdString();
+    EXPECT_EQ(commandOf(r), "capture");
+    const camera::CaptureRequest capture = app::captureRequestOf(r);
+    EXPECT_EQ(capture.device, 1);
+    EXPECT_EQ(capture.fourcc, camera::kFourccYuyv);
+    EXPECT_EQ(capture.size, QSize(1280, 720));
+    EXPECT_EQ(capture.path, "out.bmp");
     EXPECT_TRUE(r.options.virtualCamera);
 
-    const app::CommandLineResult plain = parse({"--capture", "x.jpg"});
-    EXPECT_EQ(plain.capture.device, 0);
-    EXPECT_EQ(plain.capture.fourcc, 0u);
-    EXPECT_TRUE(plain.capture.size.isEmpty());
-    EXPECT_EQ(parse({"--list-devices"}).action, A::ListDevices);
-    EXPECT_EQ(parse({"--format", "MJPEG", "--capture", "x.jpg"}).capture.fourcc,
+    const camera::CaptureRequest plain = app::captureRequestOf(parse({"--capture", "x.jpg"}));
+    EXPECT_EQ(plain.device, 0);
+    EXPECT_EQ(plain.fourcc, 0u);
+    EXPECT_TRUE(plain.size.isEmpty());
+    EXPECT_EQ(commandOf(parse({"--list-devices"})), "list-devices");
+    EXPECT_EQ(app::captureRequestOf(parse({"--format", "MJPEG", "--capture", "x.jpg"})).fourcc,
               camera::kFourccMjpg);
 }
 
@@ -129,7 +143,7 @@ struct HeadlessCommand : CommandLine {
         err.clear();
         QTextStream o(&out);
         QTextStream e(&err);
-        return app::runHeadless(r, o, e);
+        return app::runCommand(r, o, e);
     }
     QString out;
     QString err;

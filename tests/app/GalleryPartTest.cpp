@@ -4,8 +4,10 @@
 // with a scripted message box, scripted dialogs and a recording desktop.
 
 #include "AppTestSupport.h"
+#include "ProgramWindow.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
 #include "app/parts/GalleryPart.h"
 #include "camera/StillFiles.h"
@@ -63,18 +65,16 @@ struct GalleryPartTest : ::testing::Test {
             fileAsked << folder + "|" + filters.value(filter);
             return fileAnswer;
         };
-        auto owned = std::make_unique<app::GalleryPart>(dialogs);
-        part = owned.get();
-        app::TMainForm::PartList parts;
-        parts.push_back(std::move(owned));
-        form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
-        form->workbench().setStillServices(
-            [this](const QImage& picture, bool) -> std::optional<QString> {
-                saved << picture;
-                return saveWorks ? std::optional<QString>(jpgFolder() + "/saved.jpg")
-                                 : std::nullopt;
-            },
-            {});
+        app::PartSeams seams = apptest::testSeams();
+        seams.cameras = [] { return std::vector<std::unique_ptr<camera::CameraBackend>>{}; };
+        seams.galleryDialogs = dialogs;
+        // Where the user puts a still that is saved by hand.
+        seams.saveDialog = [this](const library::SaveDialogRequest&) -> std::optional<QString> {
+            ++saveAsked;
+            return saveWorks ? jpgFolder() + "/saved.jpg" : user.dataHome + "/gone/saved.jpg";
+        };
+        form = std::make_unique<app::TMainForm>(*state, app::programParts(std::move(seams)), clock);
+        part = app::partOf<app::GalleryPart>(*form);
         form->FormCreate();
         settle();
     }
@@ -147,7 +147,7 @@ struct GalleryPartTest : ::testing::Test {
     std::optional<QString> folderAnswer;
     QStringList fileAsked;
     std::optional<QString> fileAnswer;
-    QList<QImage> saved;
+    int saveAsked = 0;
     bool saveWorks = true;
 };
 
@@ -278,15 +278,18 @@ TEST_F(GalleryPartTest, AnUnsavedStillIsOfferedForSavingBeforeAnotherOpens) {
     };
     for (const auto& c : cases) {
         state->setCapturedView(plain(12));
-        saved.clear();
+        saveAsked = 0;
         user.asked.clear();
         user.answers = {c.answer};
         saveWorks = c.saveWorks;
         page(1)->thumb(0)->activated();
-        ASSERT_EQ(askedTexts().size(), 1);
+        // The offer, and when the save failed, the reason.
+        ASSERT_EQ(askedTexts().size(), c.answer == MsgResult::Ok && !c.saveWorks ? 2 : 1);
         EXPECT_EQ(user.asked[0].text,
                   "The still in the view has not been saved. Do you want to save it?");
-        EXPECT_EQ(int(saved.size()), c.saves);
+        EXPECT_EQ(saveAsked, c.saves);
+        EXPECT_EQ(QFile::exists(jpgFolder() + "/saved.jpg"), c.saveWorks && c.saves > 0);
+        QFile::remove(jpgFolder() + "/saved.jpg");
         EXPECT_EQ(state->viewFile() == jpg + "/a.jpg", c.opened);
         EXPECT_EQ(state->viewUnsaved(), !c.opened);
     }

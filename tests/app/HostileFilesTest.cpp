@@ -7,8 +7,10 @@
 // file outside the data folder.
 
 #include "AppTestSupport.h"
+#include "ProgramWindow.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
 #include "app/parts/MeasurePart.h"
 #include "measure/ScaleLibrary.h"
@@ -101,8 +103,7 @@ struct HostileFiles : ::testing::Test {
     QString settingsPath() const { return user.settingsFile(); }
     QString scalePath() const { return user.appDir() + "DATA/ScaleData_Temp.txt"; }
 
-    // One program start and close, as main() runs them (the camera part
-    // aside: it reads no file of the data folder).
+    // One program start and close, as main() runs them, with no camera.
     struct Outcome {
         bool reachedWindow = false;
         int scaleRecords = 0;
@@ -114,10 +115,11 @@ struct HostileFiles : ::testing::Test {
         resetPeakResident();
         {
             app::ProgramState state;
-            app::TMainForm::PartList parts;
-            parts.push_back(std::make_unique<app::MeasurePart>());
-            const auto* measure = static_cast<const app::MeasurePart*>(parts.front().get());
-            app::TMainForm form(state, std::move(parts), clock);
+            app::PartSeams seams = apptest::testSeams();
+            seams.cameras = [] { return std::vector<std::unique_ptr<camera::CameraBackend>>{}; };
+            seams.measure.calibrationCameras = seams.cameras;
+            app::TMainForm form(state, app::programParts(std::move(seams)), clock);
+            const auto* measure = app::partOf<app::MeasurePart>(form);
             form.FormCreate();
             out.reachedWindow = measure->rulerDialog() != nullptr;
             if (measure->scales())

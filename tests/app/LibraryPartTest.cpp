@@ -5,10 +5,12 @@
 // services, driven through the window against the virtual microscope.
 
 #include "AppTestSupport.h"
+#include "ProgramWindow.h"
 
 #include "app/KeyFilter.h"
 #include "app/MainForm.h"
 #include "app/MenuCommand.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
 #include "app/WindowSizes.h"
 #include "app/parts/CameraPart.h"
@@ -17,6 +19,7 @@
 #include "camera/VideoCameraDS.h"
 #include "camera/virtual/VirtualMicroscope.h"
 #include "library/ImageViewForm.h"
+#include "library/NamingRules.h"
 #include "library/PrintView.h"
 #include "measure/ScaleUnits.h"
 #include "platform/Clock.h"
@@ -53,25 +56,15 @@ struct LibraryPartTest : ::testing::Test {
         state = std::make_unique<app::ProgramState>();
         if (before)
             before(*state);
-        app::TMainForm::PartList parts;
-        auto cameraOwned = std::make_unique<app::CameraPart>(
-            [this] {
-                std::vector<std::unique_ptr<camera::CameraBackend>> list;
-                auto v = std::make_unique<camera::virt::VirtualMicroscope>();
-                scope = v.get();
-                list.push_back(std::move(v));
-                return list;
-            },
-            [](camera::TVideoCameraDS&) {
-                return std::vector<std::unique_ptr<camera::DeviceWatcher>>{};
-            });
-        cameraPart = cameraOwned.get();
-        parts.push_back(std::move(cameraOwned));
-        parts.push_back(std::make_unique<app::MeasurePart>());
-        auto libraryOwned =
-            std::make_unique<app::LibraryPart>([this] { return cameraPart->component(); });
-        library = libraryOwned.get();
-        library->setSaveDialog([this](const library::SaveDialogRequest& r) {
+        app::PartSeams seams = apptest::testSeams();
+        seams.cameras = [this] {
+            std::vector<std::unique_ptr<camera::CameraBackend>> list;
+            auto v = std::make_unique<camera::virt::VirtualMicroscope>();
+            scope = v.get();
+            list.push_back(std::move(v));
+            return list;
+        };
+        seams.saveDialog = [this](const library::SaveDialogRequest& r) {
             dialogs.push_back(r);
             std::optional<QString> answer;
             if (!dialogAnswers.empty()) {
@@ -79,9 +72,10 @@ struct LibraryPartTest : ::testing::Test {
                 dialogAnswers.pop_front();
             }
             return answer;
-        });
-        parts.push_back(std::move(libraryOwned));
-        form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
+        };
+        form = std::make_unique<app::TMainForm>(*state, app::programParts(std::move(seams)), clock);
+        cameraPart = app::partOf<app::CameraPart>(*form);
+        library = app::partOf<app::LibraryPart>(*form);
         form->FormCreate();
         QObject::connect(&form->workbench(), &app::Workbench::libraryChanged,
                          [this](const QString& path) { changed << path; });
@@ -221,7 +215,7 @@ TEST_F(LibraryPartTest, TheUnsavedStateFollowsCaptureSaveCancelFailureAndLoad) {
     // A still the measurement copies in is a new capture: unsaved again.
     QImage copy(320, 240, QImage::Format_RGB888);
     copy.fill(Qt::darkCyan);
-    form->workbench().captureStill(copy);
+    form->workbench().service<app::StillService>()->captureStill(copy);
     EXPECT_TRUE(state->viewUnsaved());
     EXPECT_TRUE(state->viewFile().isEmpty());
     // Loading a file is saved by definition.
@@ -315,18 +309,18 @@ TEST_F(LibraryPartTest, QualityAndImageSizeMenusSetWhatTheNextStillGets) {
     start();
     connectCamera();
     camera::TVideoCameraDS* cam = cameraPart->component();
-    EXPECT_EQ(cam->JpegQuality, 90);
+    EXPECT_EQ(cam->jpegQuality(), 90);
     EXPECT_TRUE(action("NMiddle_Q")->isChecked());
     action("NLow_Q")->trigger();
-    EXPECT_EQ(cam->JpegQuality, 80);
+    EXPECT_EQ(cam->jpegQuality(), 80);
     EXPECT_EQ(library->jpegQuality(), 80);
     EXPECT_TRUE(action("NLow_Q")->isChecked());
     EXPECT_FALSE(action("NMiddle_Q")->isChecked());
     cam->SetCompressionQ(55); // someone else's change is not undone by a repeat
     action("NLow_Q")->trigger();
-    EXPECT_EQ(cam->JpegQuality, 55);
+    EXPECT_EQ(cam->jpegQuality(), 55);
     action("NHeight_Q")->trigger();
-    EXPECT_EQ(cam->JpegQuality, 100);
+    EXPECT_EQ(cam->jpegQuality(), 100);
 
     static_cast<app::MenuCommand*>(action("ResizeX02"))->run();
     library->CaptureImage_BtnClick();
@@ -373,12 +367,15 @@ TEST_F(LibraryPartTest, TheDrawingSaveServiceNamesTheScaleAndLeavesTheView) {
     connectCamera();
     library->CaptureImage_BtnClick();
     action("AutoSave")->trigger();
-    measure::ActiveScale.Unit = measure::Millimetre;
-    measure::ActiveScale.MmStepsH = 3000;
-    measure::ActiveScale.MmStepsV = 2250;
+    measure::ScaleState scale;
+    scale.Unit = measure::Millimetre;
+    scale.MmStepsH = 3000;
+    scale.MmStepsV = 2250;
     QImage drawing(640, 480, QImage::Format_RGB888);
     drawing.fill(Qt::yellow);
-    const std::optional<QString> path = form->workbench().saveStill(drawing, true);
+    app::StillService* stills = form->workbench().service<app::StillService>();
+    ASSERT_NE(stills, nullptr);
+    const std::optional<QString> path = stills->saveStill(drawing, library::ScaleNamePrefix(scale));
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, jpgFolder() + "/Jpg_h3000v2250mm_20261212_00001.jpg");
     EXPECT_TRUE(state->viewUnsaved()) << "the view still is another picture";

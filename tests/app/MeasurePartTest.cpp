@@ -6,8 +6,10 @@
 // stage micrometer and measures its known features.
 
 #include "AppTestSupport.h"
+#include "ProgramWindow.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
 #include "app/UserSettings.h"
 #include "app/WorkModes.h"
@@ -15,6 +17,7 @@
 #include "app/parts/CameraPart.h"
 #include "app/parts/DrawRulerToolbar.h"
 #include "app/parts/MeasurePart.h"
+#include "app/services/StillService.h"
 #include "camera/CameraDialogs.h"
 #include "camera/VideoCameraDS.h"
 #include "camera/virtual/SlideRenderer.h"
@@ -68,6 +71,40 @@ std::vector<std::unique_ptr<camera::CameraBackend>> virtualScope() {
     return list;
 }
 
+struct Saved {
+    QImage picture;
+    bool drawing;
+};
+
+// The picture library as the measuring sees it: what it was asked to save
+// and to take as a still, and an offer to save the view that asks the user.
+struct RecordingStills : app::StillService {
+    std::optional<QString> saveStill(const QImage& picture,
+                                     const std::optional<QString>& scalePrefix) override {
+        saved.push_back({picture, scalePrefix.has_value()});
+        if (saveFails)
+            return std::nullopt;
+        return folder + QStringLiteral("Jpg_20261212_%1.jpg").arg(saved.size(), 5, 10, QChar(u'0'));
+    }
+    void captureStill(const QImage& picture) override { captured.push_back(picture); }
+    app::SaveOffer offerToSaveView() override {
+        if (state->viewEmpty() || !state->viewUnsaved())
+            return app::SaveOffer::NothingToSave;
+        if (platform::ShowMessageBox(QStringLiteral("Save the view?"), QString(),
+                                     platform::MsgButtons::OkCancel,
+                                     platform::MsgIcon::Question) != platform::MsgResult::Ok)
+            return app::SaveOffer::Declined;
+        saved.push_back({state->viewImage(), false});
+        return saveFails ? app::SaveOffer::SaveFailed : app::SaveOffer::Saved;
+    }
+
+    app::ProgramState* state = nullptr;
+    QString folder;
+    std::vector<Saved> saved;
+    std::vector<QImage> captured;
+    bool saveFails = false;
+};
+
 struct MeasurePartTest : ::testing::Test {
     MeasurePartTest() { apptest::application(); }
     ~MeasurePartTest() override {
@@ -79,34 +116,25 @@ struct MeasurePartTest : ::testing::Test {
 
     void start() {
         state = std::make_unique<app::ProgramState>();
-        app::TMainForm::PartList parts;
-        auto cameraOwned = std::make_unique<app::CameraPart>(
-            [] { return virtualScope(); }, &app::CameraPart::virtualCameraWatchers);
-        cameraPart = cameraOwned.get();
-        auto measureOwned = std::make_unique<app::MeasurePart>();
-        measurePart = measureOwned.get();
-        measurePart->setCamera([this] { return cameraPart->component(); });
-        measurePart->setCalibrationCameras([] { return virtualScope(); });
-        measurePart->setMonitorWidthSource([] { return static_cast<float>(476 * 0.1L); });
-        measurePart->setPictureAsker([this](const QString& folder, const QString& filter) {
+        stills.state = state.get();
+        stills.folder = user.appDir() + QStringLiteral("DATA/Image/Jpg/");
+        app::PartSeams seams = apptest::testSeams();
+        seams.cameras = [] { return virtualScope(); };
+        seams.measure.calibrationCameras = [] { return virtualScope(); };
+        seams.measure.monitorWidth = [] { return static_cast<float>(476 * 0.1L); };
+        seams.measure.askPicture = [this](const QString& folder, const QString& filter) {
             askedFolder = folder;
             askedFilter = filter;
             return pictureToLoad;
-        });
-        measurePart->setTableSink(&table);
-        parts.push_back(std::move(cameraOwned));
-        parts.push_back(std::move(measureOwned));
-        form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
+        };
+        form = std::make_unique<app::TMainForm>(*state, app::programParts(std::move(seams)), clock);
+        cameraPart = app::partOf<app::CameraPart>(*form);
+        measurePart = app::partOf<app::MeasurePart>(*form);
+        // The measuring reaches the library and the table through their
+        // services; these record what it hands them.
+        form->workbench().provideService<app::StillService>(stills);
+        form->workbench().provideService<measure::MeasureTableSink>(table);
         form->FormCreate();
-        form->workbench().setStillServices(
-            [this](const QImage& picture, bool drawing) -> std::optional<QString> {
-                saved.push_back({picture, drawing});
-                if (saveFails)
-                    return std::nullopt;
-                return user.appDir() + QStringLiteral("DATA/Image/Jpg/Jpg_20261212_%1.jpg")
-                                           .arg(saved.size(), 5, 10, QChar(u'0'));
-            },
-            [this](const QImage& picture) { captured.push_back(picture); });
     }
     void connectAt(int width, int height) {
         cameraPart->Connect_BtnClick();
@@ -202,7 +230,7 @@ struct MeasurePartTest : ::testing::Test {
         ruler->hCSpinEdit->setValue(800);
         ruler->vCSpinEdit->setValue(600);
         ruler->OKBtn->click();
-        ASSERT_FLOAT_EQ(measure::ActiveScale.CurrentH, 8.0f);
+        ASSERT_FLOAT_EQ(measurePart->measureState().scale().CurrentH, 8.0f);
         measurePart->engine().ChangeWindows();
     }
 
@@ -213,13 +241,10 @@ struct MeasurePartTest : ::testing::Test {
     app::MeasurePart* measurePart = nullptr;
     std::unique_ptr<app::TMainForm> form;
     RecordingTable table;
-    struct Saved {
-        QImage picture;
-        bool drawing;
-    };
-    std::vector<Saved> saved;
-    std::vector<QImage> captured;
-    bool saveFails = false;
+    RecordingStills stills;
+    std::vector<Saved>& saved = stills.saved;
+    std::vector<QImage>& captured = stills.captured;
+    bool& saveFails = stills.saveFails;
     QString pictureToLoad, askedFolder, askedFilter;
 };
 
@@ -265,7 +290,7 @@ TEST_F(MeasurePartTest, TheDrawModeShowsItsToolbarAndMeasuresWithTheMouse) {
     start();
     connectAt(640, 480);
     drawMode();
-    form->UpdateActions();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(tools()->isHidden());
     EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("mmMagniShow"))->isVisible());
     useScale8by6();
@@ -294,14 +319,14 @@ TEST_F(MeasurePartTest, TheDrawModeShowsItsToolbarAndMeasuresWithTheMouse) {
     EXPECT_EQ(table.rows[0].Value, QStringLiteral("90.0"));
     EXPECT_EQ(table.rows[0].Unit, QStringLiteral("Deg"));
     // The drawing is shown over the video in the draw mode only.
-    EXPECT_TRUE(cam()->DrawingLayer.isVisible());
+    EXPECT_TRUE(measurePart->drawingLayer().isVisible());
     // The angle's second arm, picture x 400 from y 300 to 400.
-    const QImage& layer = cam()->DrawingLayer.picture();
+    const QImage& layer = measurePart->drawingLayer().picture();
     const double k = layer.width() / 640.0;
     EXPECT_GT(redPixels(layer, QRect(int(400 * k) - 1, int(300 * k), 3, int(100 * k))),
               int(80 * k));
     form->workbench().workModes().choose(app::WorkMode::VideoCtrl);
-    EXPECT_FALSE(cam()->DrawingLayer.isVisible());
+    EXPECT_FALSE(measurePart->drawingLayer().isVisible());
     click({100, 300});
     click({180, 300});
     EXPECT_EQ(table.rows.size(), 1u); // no drawing outside the draw mode
@@ -347,9 +372,9 @@ TEST_F(MeasurePartTest, LockFrameFreezesThePictureAndEveryModeChangeLetsGo) {
     drawMode();
     tools()->LockFrame->click();
     EXPECT_TRUE(state->measureFrozen());
-    EXPECT_TRUE(cam()->StillLayer.isVisible());
-    EXPECT_EQ(cam()->StillLayer.picture().size(), QSize(640, 480));
-    form->UpdateActions();
+    EXPECT_TRUE(measurePart->stillLayer().isVisible());
+    EXPECT_EQ(measurePart->stillLayer().picture().size(), QSize(640, 480));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(
         form->findChild<QAbstractButton*>(QStringLiteral("CaptureImage_Btn"))->isVisible());
     // Loading a picture releases the lock first.
@@ -359,7 +384,7 @@ TEST_F(MeasurePartTest, LockFrameFreezesThePictureAndEveryModeChangeLetsGo) {
     form->workbench().workModes().choose(app::WorkMode::VideoCtrl);
     EXPECT_FALSE(tools()->LockFrame->isChecked());
     EXPECT_FALSE(state->measureFrozen());
-    EXPECT_FALSE(cam()->StillLayer.isVisible());
+    EXPECT_FALSE(measurePart->stillLayer().isVisible());
     // A disconnect takes the overlap off and lets go of the picture.
     drawMode();
     tools()->Overlap->click();
@@ -396,7 +421,7 @@ TEST_F(MeasurePartTest, APictureIsLoadedByItsContentAndADamagedOneIsAMessage) {
     ASSERT_TRUE(tools()->LoadImage->isChecked());
     EXPECT_TRUE(state->measureFrozen());
     EXPECT_EQ(state->pictureSize(), QSize(1280, 960));
-    EXPECT_EQ(cam()->StillLayer.picture().size(), QSize(1280, 960));
+    EXPECT_EQ(measurePart->stillLayer().picture().size(), QSize(1280, 960));
     // Released: back to the live picture.
     tools()->LoadImage->click();
     EXPECT_EQ(state->pictureSize(), QSize(640, 480));
@@ -497,8 +522,8 @@ TEST_F(MeasurePartTest, LabelOptionsAreChosenInTheirDialogAndStored) {
         dlg->OKBtn->click();
     });
     tools()->SetShowInfo->click();
-    EXPECT_EQ(measure::CurrentLabelOptions.CircleItem, 4);
-    EXPECT_EQ(measure::CurrentLabelOptions.Precision, 2);
+    EXPECT_EQ(measurePart->measureState().labelOptions().CircleItem, 4);
+    EXPECT_EQ(measurePart->measureState().labelOptions().Precision, 2);
     EXPECT_EQ(state->settings().DefData.SMI_Circle, 4);
     EXPECT_TRUE(user.settingsBytes().contains("DefData.SMI_Circle=4"));
     EXPECT_TRUE(user.settingsBytes().contains("DefData.SMI_Precision=2"));
@@ -509,7 +534,7 @@ TEST_F(MeasurePartTest, LabelOptionsAreChosenInTheirDialogAndStored) {
         dlg->CancelBtn->click();
     });
     tools()->SetShowInfo->click();
-    EXPECT_EQ(measure::CurrentLabelOptions.CircleItem, 4);
+    EXPECT_EQ(measurePart->measureState().labelOptions().CircleItem, 4);
 }
 
 TEST_F(MeasurePartTest, TheScaleButtonOpensTheRulerDialogAndTheIndicatorShowsTheMagnification) {
@@ -559,7 +584,7 @@ TEST_F(MeasurePartTest, TheCalibrationWindowOpensAboveTheRulerDialog) {
     ASSERT_NE(rulerWindow, nullptr);
     EXPECT_EQ(transientParent, rulerWindow);
     // Its picture carries the magnification as the main window's does.
-    const double expected = 640 / measure::ActiveScale.CurrentH * 476.0 / 1920.0;
+    const double expected = 640 / measurePart->measureState().scale().CurrentH * 476.0 / 1920.0;
     EXPECT_EQ(calibrationMagnification, QString::asprintf("%0.1fX", expected));
     EXPECT_EQ(calibration->parentWidget(), static_cast<QWidget*>(&form->workbench().window()));
     EXPECT_TRUE(state->deviceConnected()); // the main camera is back
@@ -641,17 +666,17 @@ TEST_F(MeasurePartTest, CalibratedOnTheStageMicrometerTheSpecimenMeasuresTrue) {
     EXPECT_EQ(ruler->hCSpinEdit->value(), 800);
     EXPECT_EQ(ruler->vCSpinEdit->value(), 600);
     ruler->OKBtn->click();
-    EXPECT_FLOAT_EQ(measure::ActiveScale.CurrentH, 8.0f);
-    EXPECT_FLOAT_EQ(measure::ActiveScale.CurrentV, 6.0f);
+    EXPECT_FLOAT_EQ(measurePart->measureState().scale().CurrentH, 8.0f);
+    EXPECT_FLOAT_EQ(measurePart->measureState().scale().CurrentV, 6.0f);
     measurePart->engine().ChangeWindows();
     ASSERT_TRUE(waitFor([&] { return cam()->framesShown() > shownBeforeReconnect + 2; }));
 
-    measure::CurrentLabelOptions.CircleItem = 4;  // diameter
-    measure::CurrentLabelOptions.PolygonItem = 2; // area
-    tools()->Overlap->click();                    // the three shapes side by side in one table
+    measurePart->measureState().labelOptions().CircleItem = 4;  // diameter
+    measurePart->measureState().labelOptions().PolygonItem = 2; // area
+    tools()->Overlap->click(); // the three shapes side by side in one table
     tools()->LockFrame->click();
     ASSERT_TRUE(tools()->LockFrame->isChecked());
-    const std::vector<double> ticks = micrometerTicks(cam()->StillLayer.picture());
+    const std::vector<double> ticks = micrometerTicks(measurePart->stillLayer().picture());
     ASSERT_EQ(ticks.size(), 11u);
     const double ppm = camera::virt::pixelsPerMillimetre(640, 1.0);
     auto at = [&](double mmX, double mmY) { return QPointF(320 + mmX * ppm, 240 + mmY * ppm); };

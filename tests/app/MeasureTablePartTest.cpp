@@ -4,22 +4,32 @@
 // table's picture in the view, and the file list following the library.
 
 #include "AppTestSupport.h"
+#include "ProgramWindow.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
+#include "app/WorkModes.h"
 #include "app/Workbench.h"
+#include "app/parts/DrawRulerToolbar.h"
 #include "app/parts/LibraryPart.h"
 #include "app/parts/MeasurePart.h"
 #include "app/parts/MeasureTablePart.h"
+#include "camera/VideoCameraDS.h"
+#include "camera/virtual/VirtualMicroscope.h"
 #include "library/ImageViewForm.h"
 #include "measure/MeasInfoForm.h"
 #include "measure/MeasureTableFiles.h"
+#include "measure/Shapes.h"
 #include "platform/Clock.h"
+#include "tests/common/WaitFor.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -38,23 +48,60 @@ struct MeasureTablePartTest : ::testing::Test {
         form.reset();
     }
 
-    // The parts as programParts() makes them (without a camera); rows may
-    // arrive through the sink before the window exists.
+    // The program's own parts, on the virtual microscope.
     void start(const QByteArray& settings = {}) {
         if (!settings.isEmpty())
             user.writeSettings(settings);
         state = std::make_unique<app::ProgramState>();
-        app::TMainForm::PartList parts;
-        auto measureOwned = std::make_unique<app::MeasurePart>();
-        auto tableOwned = std::make_unique<app::MeasureTablePart>();
-        measureOwned->setTableSink(tableOwned->sink());
-        tablePart = tableOwned.get();
-        sinkBeforeAttach = tablePart->sink();
-        parts.push_back(std::move(measureOwned));
-        parts.push_back(std::move(tableOwned));
-        parts.push_back(std::make_unique<app::LibraryPart>());
-        form = std::make_unique<app::TMainForm>(*state, std::move(parts), clock);
+        app::PartSeams seams = apptest::testSeams();
+        seams.cameras = [] {
+            std::vector<std::unique_ptr<camera::CameraBackend>> list;
+            list.push_back(std::make_unique<camera::virt::VirtualMicroscope>());
+            return list;
+        };
+        seams.measure.calibrationCameras = seams.cameras;
+        seams.measure.monitorWidth = [] { return 47.6f; };
+        form = std::make_unique<app::TMainForm>(*state, app::programParts(std::move(seams)), clock);
+        tablePart = app::partOf<app::MeasureTablePart>(*form);
+        measurePart = app::partOf<app::MeasurePart>(*form);
         form->FormCreate();
+    }
+    // Connects the virtual microscope and draws one line in the draw mode,
+    // with the mouse on the video as a person would.
+    void drawALine(bool overlap) {
+        auto* camera = app::partOf<app::CameraPart>(*form);
+        if (!state->deviceConnected()) {
+            camera->Connect_BtnClick();
+            ASSERT_TRUE(state->deviceConnected());
+            ASSERT_TRUE(
+                testing_support::waitFor([&] { return camera->component()->framesShown() > 0; }));
+        }
+        form->workbench().workModes().choose(app::WorkMode::Draw);
+        if (overlap != measurePart->toolbar()->Overlap->isChecked())
+            measurePart->toolbar()->Overlap->click();
+        measurePart->toolbar()->StyleItems[size_t(measure::ST_Line)]->trigger();
+        rulerOnly = penPixels(); // the rulers are drawn in the pen's red too
+        QWidget* view = camera->component()->videoView();
+        for (const QPoint at : {QPoint(50, 60), QPoint(250, 60)})
+            for (const QEvent::Type type :
+                 {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                const Qt::MouseButton button =
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+                QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), button,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                QCoreApplication::sendEvent(view, &e);
+            }
+        ASSERT_GT(penPixels(), rulerOnly + 100) << "no line on the video";
+    }
+    // Pixels of the pen's colour (pure red) in the drawing over the video.
+    int penPixels() const {
+        const QImage layer =
+            measurePart->engine().drawingLayer().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x)
+                n += (layer.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+        return n;
     }
     measure::TMeasInfoForm& window() { return *tablePart->window(); }
     app::DefDataRecord& settings() { return state->settings().DefData; }
@@ -64,7 +111,8 @@ struct MeasureTablePartTest : ::testing::Test {
     platform::FixedClock clock{QDate(2026, 12, 12)};
     std::unique_ptr<app::ProgramState> state;
     app::MeasureTablePart* tablePart = nullptr;
-    measure::MeasureTableSink* sinkBeforeAttach = nullptr;
+    app::MeasurePart* measurePart = nullptr;
+    int rulerOnly = 0;
     std::unique_ptr<app::TMainForm> form;
 };
 
@@ -96,7 +144,8 @@ TEST_F(MeasureTablePartTest, OptionsComeFromTheSettingsAndGoBack) {
 
 TEST_F(MeasureTablePartTest, TheDrawingsRowsArriveThroughTheSink) {
     start("[MI_Setting]\nDefData.MI_ImaWithInfo=1\nDefData.MI_ExtraInfo=1\n");
-    ASSERT_EQ(sinkBeforeAttach, tablePart->sink());
+    // The table is the service the drawing writes to.
+    ASSERT_EQ(form->workbench().service<measure::MeasureTableSink>(), tablePart->sink());
     measure::MeasureTableSink& sink = *tablePart->sink();
     sink.SetCurrentTableRow(0);
     sink.addMeasureRow(lineRow(1, "10.000"));
@@ -167,6 +216,40 @@ TEST_F(MeasureTablePartTest, DeletingFromTheListTellsTheLibrary) {
     window().MI_FL_DeleteItemClick();
     EXPECT_EQ(changed, QStringList({base + ".txt", base + ".jpg"}));
     EXPECT_FALSE(QFileInfo::exists(base + ".jpg"));
+}
+
+// A table loaded in its window replaces the drawing over the video: the
+// window asks the drawing to clear itself.
+TEST_F(MeasureTablePartTest, LoadingATableClearsTheDrawing) {
+    start();
+    drawALine(false);
+    const QString base = jpgFolder() + "/Jpg_20261212_00004";
+    QImage(40, 30, QImage::Format_RGB888).save(base + ".jpg", "JPG");
+    measure::TableContent content;
+    content.rows = {{"No.", "Type", "Item", "Value", "Unit"},
+                    {"[01]", "Line", "Length(L)", "2.000", "mm"}};
+    ASSERT_TRUE(measure::writeTableFile(base + ".txt", measure::TableFormat::Text, content));
+    ASSERT_TRUE(window().LoadMeasureInfo(base + ".txt"));
+    EXPECT_EQ(penPixels(), rulerOnly) << "the line is still over the video";
+    EXPECT_EQ(tablePart->table().cell(measure::ColValue, 1), "2.000");
+}
+
+// With the overlap on, a shape's rows belong to the undo list: the table
+// window does not delete them one by one.
+TEST_F(MeasureTablePartTest, DeleteIsRefusedWhileShapesOverlap) {
+    start();
+    drawALine(true);
+    ASSERT_EQ(tablePart->table().cell(measure::ColNumber, 1), "[01]");
+    tablePart->table().selectRow(1);
+    window().MI_MT_DeleteItemClick();
+    EXPECT_EQ(tablePart->table().cell(measure::ColNumber, 1), "[01]");
+    // Without the overlap the same row goes.
+    measurePart->toolbar()->Overlap->click();
+    drawALine(false);
+    ASSERT_EQ(tablePart->table().cell(measure::ColNumber, 1), "[01]");
+    tablePart->table().selectRow(1);
+    window().MI_MT_DeleteItemClick();
+    EXPECT_NE(tablePart->table().cell(measure::ColNumber, 1), "[01]");
 }
 
 } // namespace

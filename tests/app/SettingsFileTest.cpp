@@ -306,6 +306,45 @@ TEST_F(SettingsStart, AFileOfRandomBytesStartsWithDefaultsAndKeepsACopy) {
     }
 }
 
+// Random bytes around a few good lines: the good values are kept, every
+// other member is what a file of only those lines gives, and the file is
+// not called damaged.
+TEST_F(SettingsStart, RandomBytesAroundGoodLinesKeepExactlyTheGoodValues) {
+    writeFileWith({{"Language", "German"}, {"MainWindowsSize", "2"}, {"SMI_Precision", "4"}});
+    const QByteArray good = user.settingsBytes();
+    start();
+    const app::DefDataRecord expected = processState().DefData;
+    ASSERT_EQ(expected.Language, "German");
+    ASSERT_EQ(expected.MainWindowsSize, 2);
+    ASSERT_EQ(expected.SMI_Precision, 4);
+
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        // Junk lines that cannot open a section of their own.
+        auto junkLine = [&random] {
+            QByteArray line(int(random() % 120) + 1, '\0');
+            for (char& c : line) {
+                c = char(random() & 0xff);
+                if (c == '\n' || c == '\r' || c == '[')
+                    c = '#';
+            }
+            return line + "\n";
+        };
+        QByteArray bytes;
+        for (const QByteArray& line : good.split('\n')) {
+            for (int i = 0; i < 4; ++i)
+                bytes += junkLine();
+            bytes += line + "\n";
+        }
+        user.writeSettings(bytes);
+        const app::SettingsStartReport report = start();
+        EXPECT_FALSE(report.fileDamaged);
+        EXPECT_FALSE(QFile::exists(user.settingsFile() + ".damaged"));
+        EXPECT_EQ(processState().DefData, expected);
+    }
+}
+
 TEST_F(SettingsStart, ASettingsFileThatCannotBeReadIsMovedAsideNotOverwritten) {
     // A folder in the file's place cannot be read as a file, whoever runs
     // the test.

@@ -182,7 +182,7 @@ TEST(CaptureCommand, ListsIndexNameVidPidAndNode) {
 TEST(CaptureCommand, TakesTheComponentsSnapshotWithItsFlip) {
     QTemporaryDir dir;
     Rig rig;
-    rig.component.FlipMode = 0; // mirrored left to right
+    rig.component.SetFlipMode(0); // mirrored left to right
     CaptureRequest req;
     req.fourcc = kFourccYuyv;
     req.size = QSize(640, 480);

@@ -89,13 +89,18 @@ TEST_F(ComponentTest, DeviceListComesFromOneRecordListAndSelectsTheLastSupported
     addVirtual();
     addFake();
     ASSERT_TRUE(cam.SearchDevice());
-    EXPECT_EQ(cam.DeviceCount, 2);
-    EXPECT_EQ(cam.DeviceName[0], QStringLiteral("KQ06 Virtual Microscope"));
-    EXPECT_EQ(cam.DeviceName[1], QStringLiteral("Fake KQ"));
-    EXPECT_EQ(cam.DeviceIndexMap[0], 0);
-    EXPECT_EQ(cam.DeviceIndexMap[1], 1);
-    EXPECT_EQ(cam.DeviceIndexMap[2], -1);
-    EXPECT_EQ(cam.SelectedDevice, 1);
+    EXPECT_EQ(cam.deviceCount(), 2);
+    std::array<QString, TVideoCameraDS::kSlots> names;
+    std::array<int, TVideoCameraDS::kSlots> map{};
+    cam.GetDeviceIndexName(names, map);
+    EXPECT_EQ(names[0], QStringLiteral("KQ06 Virtual Microscope"));
+    EXPECT_EQ(names[1], QStringLiteral("Fake KQ"));
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 1);
+    EXPECT_EQ(map[2], -1);
+    EXPECT_TRUE(cam.isSupported(1));
+    EXPECT_FALSE(cam.isSupported(2));
+    EXPECT_EQ(cam.selectedDevice(), 1);
     EXPECT_EQ(cam.deviceInfo(1).node, QStringLiteral("fake:0"));
     // The device opened is the one listed at the selected index.
     cam.SetDeviceIndex(0);
@@ -107,25 +112,23 @@ TEST_F(ComponentTest, DeviceListComesFromOneRecordListAndSelectsTheLastSupported
 
 TEST_F(ComponentTest, NoDevicesMeansNoSearchSuccessAndNoConnect) {
     EXPECT_FALSE(cam.SearchDevice());
-    EXPECT_EQ(cam.DeviceCount, 0);
+    EXPECT_EQ(cam.deviceCount(), 0);
     EXPECT_FALSE(cam.DeviceConnect());
-    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.isConnected());
 }
 
 TEST_F(ComponentTest, ConnectShowsLiveFramesAndSetsThePictureSize) {
     addVirtual();
     cam.SetPreviewFormat(kFourccYuyv, 1280, 720);
     ASSERT_TRUE(connectAndWait());
-    EXPECT_TRUE(cam.Connected);
+    EXPECT_TRUE(cam.isConnected());
     EXPECT_EQ(cam.pictureSize(), QSize(1280, 720));
-    EXPECT_TRUE(cam.WideFormat);
-    EXPECT_TRUE(cam.WideFormat);
     QImage snap;
     ASSERT_TRUE(cam.VideoSnapShot(snap));
     EXPECT_EQ(snap.size(), QSize(1280, 720));
     EXPECT_EQ(snap.format(), QImage::Format_RGB888);
     cam.DeviceDisConnect();
-    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.isConnected());
     EXPECT_FALSE(cam.VideoSnapShot(snap));
 }
 
@@ -198,7 +201,7 @@ TEST_F(ComponentTest, SnapshotAndScreenAgreeForEveryFlipMode) {
             }
         }
         EXPECT_FALSE(cam.SetFlipMode(4));
-        EXPECT_EQ(cam.FlipMode, 3);
+        EXPECT_EQ(cam.flipMode(), 3);
         cam.DeviceDisConnect();
     }
 }
@@ -212,17 +215,22 @@ TEST_F(ComponentTest, LayersUsePureWhiteAsTheTransparentKey) {
     for (int y = 0; y < 48; ++y)
         for (int x = 32; x < 64; ++x)
             drawing.setPixelColor(x, y, QColor(255, 255, 254)); // chosen white: visible
-    cam.DrawingLayer.setPicture(drawing);
+    PictureLayer still{false, true};
+    PictureLayer drawn{true};
+    const auto stillHandle = cam.layers().add(still, LayerOrder::Still);
+    const auto drawnHandle = cam.layers().add(drawn, LayerOrder::Drawing);
+    drawn.setPicture(drawing);
+    drawn.setVisible(true);
     cam.resize(64, 48);
     QImage shown = cam.videoView()->grab().toImage().convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(quadrantAt(shown, 0.1, 0.1), 'R');                 // video through the key
     EXPECT_EQ(colourAt(shown, 0.9, 0.1), QColor(255, 255, 254)); // 0xFFFFFE stays
     // A frozen still covers the video completely, white included.
-    QImage still(64, 48, QImage::Format_RGB888);
-    still.fill(Qt::white);
-    cam.StillLayer.setPicture(still);
-    cam.StillLayer.setVisible(true);
-    cam.DrawingLayer.clear();
+    QImage white(64, 48, QImage::Format_RGB888);
+    white.fill(Qt::white);
+    still.setPicture(white);
+    still.setVisible(true);
+    drawn.clear();
     ASSERT_TRUE(cam.GetStreamImage(shown));
     EXPECT_EQ(colourAt(shown, 0.1, 0.1), QColor(Qt::white));
     cam.DeviceDisConnect();
@@ -235,11 +243,17 @@ TEST_F(ComponentTest, StillsHoldThePictureButNotTheDrawingOrTheSearchMarks) {
     addFake();
     ASSERT_TRUE(connectAndWait());
     cam.SetFlipMode(3);
+    PictureLayer drawn{true};
+    PictureLayer marks{true};
+    const auto drawnHandle = cam.layers().add(drawn, LayerOrder::Drawing);
+    const auto marksHandle = cam.layers().add(marks, LayerOrder::Marks);
     QImage mark(64, 48, QImage::Format_RGB888);
     mark.fill(QColor(10, 200, 10));
-    cam.DrawingLayer.setPicture(mark);
+    drawn.setPicture(mark);
+    drawn.setVisible(true);
     mark.fill(QColor(10, 10, 200));
-    cam.TopLayer.setPicture(mark);
+    marks.setPicture(mark);
+    marks.setVisible(true);
     QImage still;
     ASSERT_TRUE(cam.GetStreamImage(still));
     EXPECT_EQ(quadrantAt(still, 0.1, 0.1), 'R');
@@ -251,11 +265,10 @@ TEST_F(ComponentTest, StillsHoldThePictureButNotTheDrawingOrTheSearchMarks) {
     cam.DeviceDisConnect();
 }
 
-TEST_F(ComponentTest, SameWidthSizeChangeRaisesPictureSizeChanged) {
+TEST_F(ComponentTest, SameWidthSizeChangeIsAnnouncedAsANewPictureSize) {
     FakeCamera* fake = addFake();
     cam.SetPreviewFormat(kFourccYuyv, 128, 72);
     ASSERT_TRUE(connectAndWait());
-    EXPECT_FALSE(cam.PictureSizeChanged);
     std::vector<QSize> announced;
     QObject::connect(&cam, &TVideoCameraDS::pictureSizeChanged,
                      [&](QSize size) { announced.push_back(size); });
@@ -264,7 +277,6 @@ TEST_F(ComponentTest, SameWidthSizeChangeRaisesPictureSizeChanged) {
     });
     ASSERT_TRUE(cam.VideoFormatDlg());
     EXPECT_TRUE(fake->isStreaming());
-    EXPECT_TRUE(cam.PictureSizeChanged);
     EXPECT_EQ(cam.pictureSize(), QSize(128, 96));
     EXPECT_EQ(announced, std::vector<QSize>{QSize(128, 96)});
     cam.DeviceDisConnect();
@@ -314,7 +326,7 @@ TEST_F(ComponentTest, AConnectThatFailsAfterOpeningLetsGoOfTheDevice) {
     fake->failStart = true;
     ASSERT_TRUE(cam.SearchDevice());
     EXPECT_FALSE(cam.DeviceConnect());
-    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.isConnected());
     EXPECT_FALSE(fake->isOpen()) << "the device node must not stay busy";
 }
 
@@ -325,7 +337,7 @@ TEST_F(ComponentTest, UnplugMidStreamDisconnectsCleanly) {
     QObject::connect(&cam, &TVideoCameraDS::deviceLost, [&] { ++lost; });
     fake->unplugNow();
     ASSERT_TRUE(waitFor([&] { return lost == 1; }));
-    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.isConnected());
     EXPECT_FALSE(fake->isOpen());
     cam.DeviceDisConnect(); // a second disconnect is harmless
 }
@@ -337,24 +349,29 @@ TEST_F(ComponentTest, VirtualMicroscopeUnplugMidStreamAndReconnectAfterReplug) {
     QObject::connect(&cam, &TVideoCameraDS::deviceLost, [&] { ++lost; });
     v->unplug();
     ASSERT_TRUE(waitFor([&] { return lost == 1; }));
-    EXPECT_FALSE(cam.Connected);
+    EXPECT_FALSE(cam.isConnected());
     EXPECT_FALSE(cam.SearchDevice());
     v->replug();
     ASSERT_TRUE(connectAndWait());
     cam.DeviceDisConnect();
 }
 
-TEST_F(ComponentTest, StillButtonRaisesThePendingFlagOnceForABurst) {
+// The press reaches the window's thread as one signal per burst: no one
+// polls for it, and a burst of presses is one still.
+TEST_F(ComponentTest, StillButtonIsAnnouncedOnceForABurst) {
     auto* v = addVirtual();
     ASSERT_TRUE(connectAndWait());
+    int announced = 0;
+    QObject::connect(&cam, &TVideoCameraDS::stillButtonPressed, [&] { ++announced; });
     v->pressStillButton();
-    bool pressed = false;
-    ASSERT_TRUE(waitFor([&] { return pressed = cam.takeStillTrigger(); }));
+    ASSERT_TRUE(waitFor([&] { return announced == 1; }));
+    EXPECT_TRUE(cam.takeStillTrigger());
     v->pressStillButton();
     v->pressStillButton();
-    ASSERT_TRUE(waitFor([&] { return cam.stillTriggerPending(); }));
-    waitFor([] { return false; }, 150);  // time for a second press to arrive, were it counted
-    EXPECT_TRUE(cam.takeStillTrigger()); // a burst counts once
+    ASSERT_TRUE(waitFor([&] { return announced == 2; }));
+    waitFor([] { return false; }, 150); // time for a second press to arrive, were it counted
+    EXPECT_EQ(announced, 2);            // a burst counts once
+    EXPECT_TRUE(cam.takeStillTrigger());
     EXPECT_FALSE(cam.takeStillTrigger());
     cam.DeviceDisConnect();
 }

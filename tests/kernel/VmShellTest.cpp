@@ -6,6 +6,7 @@
 #include "EmulatedKq06.h"
 
 #include "app/MainForm.h"
+#include "app/ProgramParts.h"
 #include "app/ProgramState.h"
 #include "app/parts/CameraPart.h"
 #include "camera/VideoCameraDS.h"
@@ -68,11 +69,9 @@ TEST(VmShell, TheProgramFollowsTheCameraOutAndBackIn) {
         });
     platform::FixedClock clock{QDate(2026, 12, 12)};
     app::ProgramState state;
-    app::TMainForm::PartList parts;
-    auto cameraOwned = std::make_unique<app::CameraPart>(); // the real backends and watcher
-    app::CameraPart* cameraPart = cameraOwned.get();
-    parts.push_back(std::move(cameraOwned));
-    app::TMainForm form(state, std::move(parts), clock);
+    // The program's own parts, with the real backends and their watcher.
+    app::TMainForm form(state, app::programParts(), clock);
+    app::CameraPart* cameraPart = app::partOf<app::CameraPart>(form);
     form.FormCreate();
 
     // The emulated camera may still be enumerating when the window starts.

@@ -43,7 +43,6 @@ protected:
         QDir().mkpath(dir_.path() + QStringLiteral("/Sys"));
         QFile marker(markerPath());
         ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-        ActiveScale = ScaleState{};
         platform::setMessageBoxHandler(
             [this](const QString& text, const QString&, platform::MsgButtons, platform::MsgIcon) {
                 messages_ << text;
@@ -54,7 +53,7 @@ protected:
 
     // A dialog as a fresh start makes it: the library opened from the file.
     std::unique_ptr<TSetRulerDlg> makeDialog() {
-        libraries_.push_back(std::make_unique<ScaleLibrary>(dir_.path(), markerPath()));
+        libraries_.push_back(std::make_unique<ScaleLibrary>(dir_.path(), markerPath(), active_));
         libraries_.back()->open();
         auto dlg = std::make_unique<TSetRulerDlg>(*libraries_.back());
         dlg->setNameAsker([this](const QString&) { return nextName_; });
@@ -75,6 +74,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    ScaleState active_; // the scale in force, as the measuring keeps it
     std::optional<QString> nextName_;
     std::optional<int> nextColor_;
     QStringList messages_;
@@ -93,7 +93,7 @@ TEST_F(SetRulerDlgTest, CreationBuildsTheFileAndPutsRecordOneInForce) {
     EXPECT_EQ(dlg->hCSpinEdit->value(), 3000);
     EXPECT_EQ(dlg->vCSpinEdit->value(), 2250);
     EXPECT_EQ(dlg->hLabel_mm->text(), QStringLiteral("30.00 mm"));
-    EXPECT_FLOAT_EQ(ActiveScale.CurrentH, 30.0f);
+    EXPECT_FLOAT_EQ(active_.CurrentH, 30.0f);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Ruler Settings"));
 }
 
@@ -161,8 +161,8 @@ TEST_F(SetRulerDlgTest, OkSavesTheEditsAndCancelDropsThem) {
     EXPECT_EQ(lines[47], QStringLiteral("1"));
     EXPECT_EQ(lines[48], QStringLiteral("2540"));
     EXPECT_EQ(lines[49], QStringLiteral("1905"));
-    EXPECT_EQ(ActiveScale.Unit, Inch);
-    EXPECT_EQ(ActiveScale.InchStepsH, 10000);
+    EXPECT_EQ(active_.Unit, Inch);
+    EXPECT_EQ(active_.InchStepsH, 10000);
 }
 
 // Save on a full disk: the user is told why, the file keeps the old scale
@@ -170,7 +170,7 @@ TEST_F(SetRulerDlgTest, OkSavesTheEditsAndCancelDropsThem) {
 TEST_F(SetRulerDlgTest, SaveOnAFullDiskSaysWhyAndCanBeTriedAgain) {
     testing_support::SmallDisk disk;
     KQ_REQUIRE_SMALL_DISK(disk);
-    ScaleLibrary library(disk.path(), markerPath());
+    ScaleLibrary library(disk.path(), markerPath(), active_);
     library.open();
     TSetRulerDlg dlg(library);
     dlg.setNameAsker([](const QString&) { return QStringLiteral("Mine"); });
@@ -198,10 +198,10 @@ TEST_F(SetRulerDlgTest, SaveOnAFullDiskSaysWhyAndCanBeTriedAgain) {
 }
 
 TEST_F(SetRulerDlgTest, MonitorWidthUnitTogglesKeepTheCentimetres) {
-    ActiveScale.DetectedMonitorWidthCm = 0;
+    active_.DetectedMonitorWidthCm = 0;
     auto dlg = makeDialog();
     dlg->mdh_CSE->setValue(4760);
-    EXPECT_FLOAT_EQ(ActiveScale.MonitorWidthEditCm, 47.6f);
+    EXPECT_FLOAT_EQ(active_.MonitorWidthEditCm, 47.6f);
     EXPECT_EQ(dlg->mmdh_Label->text(), QStringLiteral("47.60 cm"));
     for (int i = 0; i < 5; ++i) {
         dlg->Unit_CB->setCurrentIndex(1);
@@ -210,7 +210,7 @@ TEST_F(SetRulerDlgTest, MonitorWidthUnitTogglesKeepTheCentimetres) {
         dlg->Unit_CB->setCurrentIndex(0);
         EXPECT_EQ(dlg->mdh_CSE->value(), 4760);
     }
-    EXPECT_FLOAT_EQ(ActiveScale.MonitorWidthEditCm, 47.6f);
+    EXPECT_FLOAT_EQ(active_.MonitorWidthEditCm, 47.6f);
     EXPECT_TRUE(dlg->SaveBtn->isEnabled());
     // Nothing detected: manual only.
     EXPECT_FALSE(dlg->AutoDetect_RB->isEnabled());
@@ -224,7 +224,7 @@ TEST_F(SetRulerDlgTest, PureWhiteRulerIsStoredOffWhite) {
     EXPECT_TRUE(dlg->SaveBtn->isEnabled());
     dlg->SaveBtn->click();
     EXPECT_EQ(fileLines()[9], QString::number(0xFFFFFE));
-    EXPECT_EQ(ActiveScale.RulerColor, 0xFFFFFE);
+    EXPECT_EQ(active_.RulerColor, 0xFFFFFE);
 }
 
 TEST_F(SetRulerDlgTest, RulerDefaultRebuildsInMemoryUntilOk) {
@@ -246,7 +246,7 @@ TEST_F(SetRulerDlgTest, LensPositionRenamesTheCurrentRecordInTheList) {
     EXPECT_EQ(dlg->ScaleFile_CB->currentIndex(), 2);
     EXPECT_EQ(dlg->ScaleFile_CB->itemText(2), QStringLiteral("@ Current[3.50cm,Non-contact]"));
     EXPECT_EQ(dlg->hCSpinEdit->value(), 500);
-    EXPECT_FLOAT_EQ(ActiveScale.CurrentH, 5.0f);
+    EXPECT_FLOAT_EQ(active_.CurrentH, 5.0f);
 }
 
 TEST_F(SetRulerDlgTest, CalibrationFillsTheEditsAndLightsSave) {
