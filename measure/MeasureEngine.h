@@ -121,16 +121,13 @@ public:
 
 private:
     std::optional<FPoint> map(const MouseInput& in) const;
+    // The mouse's point as the shape's model takes it (with the calibration's
+    // held axis and length while calibrating).
+    PointInput pointInput(FPoint at, const MouseInput& in);
     void startShape(FPoint p1);
-    void placePending(FPoint p, const MouseInput& in);
-    bool advance(FPoint p, const MouseInput& in);
     void finishShape();
     void abandonShape();
     void clearPoints();
-    bool isNodeKind() const;
-    FPoint lastFixedNode() const;
-    int& nodeCount();
-    FPoint* nodes();
 
     QImage blankLayer() const;
     void drawRuler(QImage& bitmap, bool rendering);
@@ -171,9 +168,7 @@ private:
     bool inProgress_ = false;
     bool finished_ = false;
     bool ignoreRelease_ = false;
-    int releases_ = 0; // mouse-ups of the shape in progress
-    int fixed_ = 0;    // fixed nodes of a node line, multiple line or polygon
-    bool swapArmed_ = true;
+    ShapeProgress progress_; // how far the shape in progress has come
     int number_ = 0;
 
     MeasureList list_;

@@ -66,7 +66,7 @@ void MeasureEngine::showPreview() {
         return;
     // The label shows once the point that moves is the shape's last one.
     const ShapeModel* model = shapeModel(current_.shape.Kind);
-    const bool lastPoint = isNodeKind() || (model && releases_ + 1 >= model->clicksToFinish());
+    const bool lastPoint = model && model->labelWhilePlacing(progress_);
     drawRecord(layer_, currentRecord(), true, lastPoint);
 }
 
