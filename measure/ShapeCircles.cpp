@@ -81,8 +81,10 @@ public:
         if (!c)
             return {};
         const float r = scaled(*c, s.P1, f);
+        // r squared in extended precision, like every product here: a
+        // single-precision square would move a large area by a float step.
         return {{{MeasureItem::Circumference, r * kTwoPi}},
-                {{MeasureItem::Area, r * r * kPi}},
+                {{MeasureItem::Area, static_cast<ld>(r) * r * kPi}},
                 {{MeasureItem::Radius, r}},
                 {{MeasureItem::Diameter, 2 * r}}};
     }

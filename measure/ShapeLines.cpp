@@ -148,9 +148,11 @@ public:
         if (n < 1)
             return {};
         if (!multi_) {
-            ld sum = 0;
+            // The sum is kept in single precision as it grows, like the
+            // polygon's perimeter.
+            float sum = 0;
             for (int i = 0; i < n; ++i)
-                sum += scaled(v[i], v[i + 1], f);
+                sum = static_cast<float>(static_cast<ld>(sum) + scaled(v[i], v[i + 1], f));
             return single(MeasureItem::Length, sum);
         }
         std::vector<MeasuredValue> segs;
@@ -234,10 +236,13 @@ public:
             return {};
         const auto& v = s.PolygonPoints;
         auto vertex = [&](int i) { return i > n ? v[0] : v[i]; };
-        ld perimeter = 0;
+        // The perimeter is kept in single precision as it grows; the area's
+        // sum of cross products in extended precision until it is stored.
+        float perimeter = 0;
         const int last = n <= 1 ? 0 : n;
         for (int i = 0; i <= last; ++i)
-            perimeter += scaled(vertex(i), vertex(i + 1), f);
+            perimeter = static_cast<float>(static_cast<ld>(perimeter) +
+                                           scaled(vertex(i), vertex(i + 1), f));
         ld area = 0;
         if (n > 1) {
             ld sum = 0;
