@@ -214,6 +214,7 @@ void MeasureEngine::startShape(FPoint p1) {
 
 void MeasureEngine::finishShape() {
     inProgress_ = false;
+    lastFinishedNumber_ = number_;
     rememberCircleCentre(current_);
     const MeasureRecord record = currentRecord();
     std::vector<MeasureRow> rows;
@@ -282,7 +283,9 @@ void MeasureEngine::RedoList() {
 
 void MeasureEngine::showListUpToCursor() {
     rebuildBase(true);
-    number_ = list_.Cursor() ? list_.Cursor()->options.Number : 0;
+    // Numbers are never given twice in a drawing: the next shape follows
+    // the last one finished, shown or undone.
+    number_ = lastFinishedNumber_;
     notifyLayer();
     notifyState();
 }
@@ -293,6 +296,7 @@ void MeasureEngine::ClearData(int mode) {
     finished_ = false;
     list_.DeleteAllLink();
     number_ = 0;
+    lastFinishedNumber_ = 0;
     tableReset();
     if (overlap_ && mode == 1)
         recordClearedState();

@@ -170,6 +170,7 @@ private:
     bool ignoreRelease_ = false;
     ShapeProgress progress_; // how far the shape in progress has come
     int number_ = 0;
+    int lastFinishedNumber_ = 0; // the number of the last shape finished since the clear
 
     MeasureList list_;
     QImage base_;  // ruler and the shown records

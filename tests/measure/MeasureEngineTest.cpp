@@ -403,15 +403,49 @@ TEST_F(EngineTest, OverlapUndoRedoAndRecordingAfterUndo) {
     EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[02] 1.000"}));
     engine.UndoList();
 
-    // A fourth line drops the undone ones for good, and follows on from
-    // the one shown.
+    // A fourth line drops the undone ones for good; its number follows the
+    // last shape finished, not the one shown.
     line(300, 100, 460, 100);
     EXPECT_FALSE(engine.CanRedo());
     EXPECT_EQ(engine.list().size(), 3u);
     EXPECT_EQ(firstPoints(engine.list()), (std::vector<FPoint>{{0, 0}, {100, 100}, {300, 100}}));
-    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[02] 2.000"}));
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[04] 2.000"}));
     engine.RedoList();
     EXPECT_EQ(engine.list().cursorIndex(), 2);
+}
+
+// Undo and redo show the list up to the cursor, then the numbering goes on
+// from the last shape finished: three lines, two undone, the next is [04]
+// on the picture and in the table.
+TEST_F(EngineTest, AShapeAfterAnUndoTakesTheNumberAfterTheLastFinished) {
+    engine.setOverlap(true);
+    line(100, 100, 180, 100);
+    line(100, 200, 180, 200);
+    line(100, 300, 180, 300);
+    engine.UndoList();
+    engine.UndoList();
+    EXPECT_EQ(engine.measurementNumber(), 3);
+    line(300, 100, 380, 100);
+    EXPECT_EQ(engine.measurementNumber(), 4);
+    ASSERT_NE(engine.list().Cursor(), nullptr);
+    EXPECT_EQ(engine.list().Cursor()->options.Number, 4); // what its label shows
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[04] 1.000"}));
+
+    // A redo changes nothing about what comes next either.
+    line(300, 200, 380, 200);
+    engine.UndoList();
+    engine.UndoList();
+    engine.RedoList();
+    line(300, 300, 380, 300);
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[04] 1.000", "[06] 1.000"}));
+
+    // Clearing starts the numbers again.
+    engine.ClearData(1);
+    line(100, 100, 180, 100);
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000"}));
+    engine.UndoList();
+    line(100, 200, 180, 200);
+    EXPECT_EQ(values(), (std::vector<std::string>{"[02] 1.000"}));
 }
 
 TEST_F(EngineTest, UndoAndRedoWaitForTheShapeInProgressAndNeedOverlap) {
