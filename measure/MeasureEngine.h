@@ -111,13 +111,17 @@ public:
     const QString& magnificationCaption() const { return caption_; }
 
     // The picture with the ruler, the magnification and every shown
-    // measurement burnt in, at the picture's own size. No table rows.
-    QImage renderDrawing(const QImage& picture) const;
+    // measurement burnt in, at the picture's own size. No table rows. The
+    // magnification caption becomes the rendered picture's.
+    QImage renderDrawing(const QImage& picture);
 
     // Told after the drawing layer changed, and after undo, redo or the
     // shape in progress changed.
     std::function<void()> layerChanged;
     std::function<void()> stateChanged;
+    // Told after the magnification caption changed: a ruler drawn on screen
+    // or a picture rendered for saving.
+    std::function<void()> magnificationChanged;
 
 private:
     std::optional<FPoint> map(const MouseInput& in) const;
@@ -145,6 +149,7 @@ private:
     void sendRows(const std::vector<MeasureRow>& rows);
     void notifyLayer();
     void notifyState();
+    void setCaption(const QString& caption);
 
     ScaleState& scale_;
     LabelOptions& options_;

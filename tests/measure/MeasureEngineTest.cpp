@@ -533,6 +533,33 @@ TEST_F(EngineTest, TheRenderedPictureCarriesEveryShownShapeAtItsSize) {
     EXPECT_EQ(out.pixel(2000, 1800) & 0xFFFFFF, 0x141414u);
 }
 
+// The indicator beside the menu shows the magnification of the last
+// drawing: on screen that of the control, after a saved picture was
+// rendered that of the picture, and the window is told each time.
+TEST_F(EngineTest, TheMagnificationCaptionFollowsTheRenderedPicture) {
+    int told = 0;
+    engine.magnificationChanged = [&told] { ++told; };
+    engine.setMmPerScreenPixel(0.25f);
+    engine.setViewSizes({640, 480}, {2592, 1944});
+    // 640 pixels over 8 mm at 0.25 mm a screen pixel.
+    EXPECT_EQ(engine.magnificationCaption(), QStringLiteral("20.0X"));
+    EXPECT_GT(told, 0);
+    told = 0;
+    QImage still(2592, 1944, QImage::Format_RGB888);
+    still.fill(Qt::black);
+    for (int mode : {3, 0}) {
+        SCOPED_TRACE(mode);
+        scale.SavedImageMagnificationMode = mode; // None burns none in, the caption still follows
+        engine.ChangeWindows();
+        told = 0;
+        ASSERT_FALSE(engine.renderDrawing(still).isNull());
+        EXPECT_EQ(engine.magnificationCaption(), QStringLiteral("81.0X"));
+        EXPECT_EQ(told, 1);
+    }
+    engine.ChangeWindows();
+    EXPECT_EQ(engine.magnificationCaption(), QStringLiteral("20.0X"));
+}
+
 TEST_F(EngineTest, CalibrationHoldsTheAxisAndMeasuresThePixelLength) {
     engine.setCalibration(true, 1);
     run({click(100, 100), move(180, 130)});
