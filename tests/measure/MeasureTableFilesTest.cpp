@@ -362,6 +362,25 @@ TEST_F(TableFilesTest, AnXlsThatCrashesFreexlIsRefusedAndTheProgramLives) {
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
 }
 
+// The decimals of the number cells, found in the workbook itself; a cut or
+// scrambled file gives fewer or none, never a crash.
+TEST_F(TableFilesTest, XlsNumberFormatsAreFoundOrNothing) {
+    const QByteArray bytes = measure::encodeXlsTable(sampleTable());
+    const measure::CellDecimals cells = measure::xlsNumberDecimals(bytes);
+    EXPECT_EQ(cells.value({0, 0}, -1), 0); // A1, the character set "134"
+    EXPECT_EQ(cells.value({3, 3}, -1), 3); // D4, "10.000"
+    EXPECT_EQ(cells.value({7, 3}, -1), 3); // D8, "0.500"
+    EXPECT_FALSE(cells.contains({3, 0}));  // "[01]", a text
+    EXPECT_FALSE(cells.contains({6, 3}));  // "-2+3", a text
+    for (const qsizetype cut : {qsizetype(0), qsizetype(8), qsizetype(512), qsizetype(600),
+                                bytes.size() / 2, bytes.size() - 1})
+        EXPECT_TRUE(measure::xlsNumberDecimals(bytes.left(cut)).isEmpty()) << cut;
+    QByteArray scrambled = bytes;
+    for (qsizetype i = 0; i < scrambled.size(); i += 97)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    EXPECT_LE(measure::xlsNumberDecimals(scrambled).size(), cells.size());
+}
+
 TEST_F(TableFilesTest, XlsCompoundFileHeader) {
     const QByteArray stream = measure::xls::workbookStream({{"a"}});
     const QByteArray file = measure::xls::compoundFile(stream);
