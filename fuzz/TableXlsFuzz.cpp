@@ -6,6 +6,8 @@
 // the same. At exit the harness tells how many inputs the child died on.
 #include "TableFuzzCommon.h"
 
+#include "measure/SheetNumbers.h"
+
 #include "platform/DiagnosticLog.h"
 
 #include <cstdint>
@@ -50,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)registered;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // The scan of the number formats, in this process, on every input, also
+    // on those libfreexl refuses.
+    (void)measure::xlsNumberDecimals(bytes);
     QString error;
     const auto content = measure::decodeXlsTable(bytes, &error);
     if (!content) {

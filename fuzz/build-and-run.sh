@@ -14,7 +14,8 @@ harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xl
 
 # The measurement table's model and its three file formats.
 table_sources="measure/MeasureTable.cpp measure/MeasureTableFiles.cpp measure/XlsReader.cpp
-    measure/XlsWriter.cpp measure/XlsxTable.cpp measure/Labels.cpp measure/Geometry.cpp
+    measure/XlsWriter.cpp measure/XlsxTable.cpp measure/SheetNumbers.cpp
+    measure/XlsNumberFormats.cpp measure/Labels.cpp measure/Geometry.cpp
     measure/ScaleUnits.cpp lang/LangTexts.cpp lang/Retranslate.cpp lang/SaveFailureNotice.cpp
     platform/AtomicFile.cpp platform/DataFile.cpp platform/DiagnosticLog.cpp
     platform/FileError.cpp platform/IniFile.cpp platform/LineFile.cpp platform/MessageBox.cpp

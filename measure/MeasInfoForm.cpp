@@ -48,7 +48,7 @@ public:
         return parent.isValid() ? 0 : table_.columnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid())
             return {};
         return table_.cell(index.column(), index.row() + 1);
     }
@@ -84,9 +84,10 @@ const lang::TextBinding kTexts[] = {
 
 const char* const kHeaderKeys[] = {"MI_Number", "MI_Type", "MI_Info", "MI_Value", "MI_Unit"};
 const char* const kFormatCaptions[] = {".txt", ".xls", ".xlsx"};
-// Wide enough for "[00]" and "mm2" in the usual fonts; the whole is the
-// table's width less its scroll bar.
-constexpr int kColumnWidths[] = {40, 150, 150, 100, 46};
+// The grid's column widths in device-independent pixels: the window system
+// scales them by the screen's device-pixel ratio, as it does the window's
+// 727 x 466. A text wider than its column is shown whole as a tooltip.
+constexpr int kColumnWidths[] = {29, 167, 162, 103, 25};
 constexpr int kPathRole = Qt::UserRole;
 
 } // namespace
@@ -124,8 +125,18 @@ void TMeasInfoForm::buildControls() {
     MI_MeasTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     MI_MeasTable->verticalHeader()->setDefaultSectionSize(18);
     MI_MeasTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The style's minimum would widen the 25-pixel Unit column.
+    MI_MeasTable->horizontalHeader()->setMinimumSectionSize(
+        *std::min_element(std::begin(kColumnWidths), std::end(kColumnWidths)));
     MI_MeasTable->horizontalHeader()->setHighlightSections(false);
     MI_MeasTable->setWordWrap(false);
+    // The narrow Number and Unit columns: an 8-point font fits "[00]" in
+    // 29 pixels, and a unit too long for 25 is cut rather than replaced by
+    // an ellipsis (its tooltip has it whole).
+    MI_MeasTable->setTextElideMode(Qt::ElideNone);
+    QFont gridFont = MI_MeasTable->font();
+    gridFont.setPointSize(8);
+    MI_MeasTable->setFont(gridFont);
     MI_MeasTable->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(MI_MeasTable);
 

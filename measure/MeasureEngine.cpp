@@ -9,10 +9,6 @@ namespace measure {
 
 namespace {
 
-bool isLineKind(int kind) {
-    return kind >= ST_Line && kind <= ST_MultiLine;
-}
-
 // The pen width each pen style draws with.
 int penWidthOf(int style) {
     return style == 7 ? 3 : style == 6 ? 2 : 1;
@@ -152,10 +148,11 @@ void MeasureEngine::mousePress(const MouseInput& in) {
 void MeasureEngine::mouseMove(const MouseInput& in) {
     if (!inProgress_)
         return;
-    auto p = map(in);
-    if (!p || sameWholePixel(*p, current_.shape.P1))
+    const auto p = map(in);
+    const ShapeModel* model = shapeModel(current_.shape.Kind);
+    if (!p || !model || sameWholePixel(*p, current_.shape.P1))
         return;
-    placePending(*p, in);
+    model->follow(current_.shape, progress_, pointInput(*p, in));
     showPreview();
     notifyLayer();
 }
@@ -169,166 +166,55 @@ void MeasureEngine::mouseRelease(const MouseInput& in) {
     }
     if (!inProgress_ || in.button == MouseInput::Middle)
         return;
-    auto p = map(in);
-    if (!p)
+    const auto p = map(in);
+    const ShapeModel* model = shapeModel(current_.shape.Kind);
+    if (!p || !model)
         return;
-    const bool right = in.button == MouseInput::Right;
-    if (isNodeKind() && right && (fixed_ < 1 || (fixed_ == 1 && *p == current_.shape.P1)))
+    switch (model->place(current_.shape, progress_, pointInput(*p, in))) {
+    case Placement::Ignored:
         return;
-    ++releases_;
-    if (!advance(*p, in)) {
+    case Placement::Placed:
         showPreview();
         notifyLayer();
         return;
+    case Placement::Finished:
+        finishShape();
+        return;
     }
-    finishShape();
+}
+
+PointInput MeasureEngine::pointInput(FPoint at, const MouseInput& in) {
+    PointInput p;
+    p.at = at;
+    p.shift = in.shift;
+    p.ctrl = in.ctrl;
+    p.right = in.button == MouseInput::Right;
+    if (calibrating_) {
+        p.calibrationAxis = calibrationAxis_;
+        p.calibrationLength = &calibrationLength_;
+    }
+    return p;
 }
 
 void MeasureEngine::startShape(FPoint p1) {
     const int kind = current_.shape.Kind;
     clearPoints();
     current_.shape.Kind = kind;
-    current_.shape.P1 = p1;
     inProgress_ = true;
     finished_ = false;
-    releases_ = 0;
-    swapArmed_ = true;
     shapeSpace_ = space();
     ++number_;
     shapeOptions_ = options_;
     shapeOptions_.Number = number_;
-    if (isNodeKind()) {
-        nodes()[0] = p1;
-        nodeCount() = 0;
-        fixed_ = 1;
-        if (kind == ST_Polygon)
-            current_.shape.PolygonPoints[1] = p1;
-    }
-}
-
-// The point that follows the pointer: the next one the kind's click
-// sequence will fix.
-void MeasureEngine::placePending(FPoint p, const MouseInput& in) {
-    ShapeData& s = current_.shape;
-    if (isLineKind(s.Kind)) {
-        if (isNodeKind())
-            nodeCount() = std::min(fixed_, kMaxShapePoints - 1);
-        p = dsDrawLineShiftAction(s, p, in.shift, calibrating_ ? calibrationAxis_ : 0,
-                                  calibrating_ ? &calibrationLength_ : nullptr);
-    }
-    const int next = releases_ + 1; // the release that will take the point
-    switch (s.Kind) {
-    case ST_NodeLine:
-    case ST_MultiLine:
-    case ST_Polygon:
-        if (fixed_ < 1 || fixed_ >= kMaxShapePoints)
-            return;
-        nodes()[fixed_] = p;
-        nodeCount() = fixed_;
-        if (s.Kind == ST_Polygon)
-            s.PolygonPoints[static_cast<size_t>(fixed_ + 1)] = s.PolygonPoints[0];
-        s.P2 = p;
-        break;
-    case ST_3PointsCircle:
-        if (next <= 2)
-            s.P2 = s.PX = s.P3 = p; // no circle through two points
-        else
-            s.P3 = p;
-        break;
-    case ST_Arc:
-    case ST_Arch:
-        if (next <= 2) {
-            s.P2 = s.PX = p;
-            s.P3 = s.P1; // no arc before its centre is placed
-        } else {
-            s.P3 = p;
-            dsChangeP1P2RedefineP3(s, in.ctrl, in.shift, swapArmed_);
-        }
-        break;
-    case ST_3PointsAngle:
-    case ST_3PointsFillet:
-        if (next <= 2) {
-            s.P2 = s.PX = p;
-            s.P3 = {};
-        } else {
-            s.P3 = p;
-        }
-        break;
-    case ST_4PointsAngle:
-        if (next <= 2)
-            s.P2 = p;
-        else if (next == 3)
-            s.PX = s.P3 = p;
-        else
-            s.P3 = p;
-        break;
-    default:
-        s.P2 = p;
-        break;
-    }
-}
-
-// Takes the point of one mouse-up; true when it finished the shape.
-bool MeasureEngine::advance(FPoint p, const MouseInput& in) {
-    ShapeData& s = current_.shape;
-    if (isLineKind(s.Kind)) {
-        // The constraint's reference is the node before the pending one.
-        if (isNodeKind())
-            nodeCount() = std::min(fixed_, kMaxShapePoints - 1);
-        p = dsDrawLineShiftAction(s, p, in.shift, calibrating_ ? calibrationAxis_ : 0,
-                                  calibrating_ ? &calibrationLength_ : nullptr);
-    }
-    if (isNodeKind()) {
-        const bool repeats = p == lastFixedNode();
-        if (!repeats && fixed_ < kMaxShapePoints) {
-            nodes()[fixed_] = p;
-            ++fixed_;
-        }
-        nodeCount() = fixed_ - 1;
-        if (s.Kind == ST_Polygon)
-            s.PolygonPoints[static_cast<size_t>(fixed_)] = s.PolygonPoints[0];
-        s.P2 = lastFixedNode();
-        if (in.button == MouseInput::Right)
-            return !repeats && fixed_ >= 2;
-        return !repeats && fixed_ >= kMaxShapePoints;
-    }
-    const ShapeModel* model = shapeModel(s.Kind);
-    const int last = model ? model->clicksToFinish() : 2;
-    switch (s.Kind) {
-    case ST_3PointsCircle:
-    case ST_3PointsAngle:
-    case ST_3PointsFillet:
-        if (releases_ == 2)
-            s.P2 = s.PX = p;
-        else if (releases_ >= 3)
-            s.P3 = p;
-        break;
-    case ST_Arc:
-    case ST_Arch:
-        if (releases_ == 2) {
-            s.P2 = s.PX = p;
-        } else if (releases_ >= 3) {
-            s.P3 = p;
-            dsChangeP1P2RedefineP3(s, in.ctrl, in.shift, swapArmed_);
-        }
-        break;
-    case ST_4PointsAngle:
-        if (releases_ == 2)
-            s.P2 = p;
-        else if (releases_ == 3)
-            s.PX = s.P3 = p;
-        else if (releases_ >= 4)
-            s.P3 = p;
-        break;
-    default:
-        s.P2 = p;
-        break;
-    }
-    return releases_ >= last;
+    if (const ShapeModel* model = shapeModel(kind))
+        model->start(current_.shape, progress_, p1);
+    else
+        current_.shape.P1 = p1;
 }
 
 void MeasureEngine::finishShape() {
     inProgress_ = false;
+    lastFinishedNumber_ = number_;
     rememberCircleCentre(current_);
     const MeasureRecord record = currentRecord();
     std::vector<MeasureRow> rows;
@@ -367,35 +253,7 @@ void MeasureEngine::clearPoints() {
     fresh.PenWidth = old.PenWidth;
     fresh.PenColor = old.PenColor;
     current_.shape = fresh;
-    releases_ = 0;
-    fixed_ = 0;
-}
-
-bool MeasureEngine::isNodeKind() const {
-    const int k = current_.shape.Kind;
-    return k == ST_NodeLine || k == ST_MultiLine || k == ST_Polygon;
-}
-
-int& MeasureEngine::nodeCount() {
-    ShapeData& s = current_.shape;
-    return s.Kind == ST_NodeLine    ? s.NodeCount
-           : s.Kind == ST_MultiLine ? s.MultiCount
-                                    : s.PolygonCount;
-}
-
-FPoint* MeasureEngine::nodes() {
-    ShapeData& s = current_.shape;
-    return s.Kind == ST_NodeLine    ? s.NodePoints.data()
-           : s.Kind == ST_MultiLine ? s.MultiPoints.data()
-                                    : s.PolygonPoints.data();
-}
-
-FPoint MeasureEngine::lastFixedNode() const {
-    const ShapeData& s = current_.shape;
-    const int i = std::clamp(fixed_ - 1, 0, kMaxShapePoints - 1);
-    return s.Kind == ST_NodeLine    ? s.NodePoints[size_t(i)]
-           : s.Kind == ST_MultiLine ? s.MultiPoints[size_t(i)]
-                                    : s.PolygonPoints[size_t(i)];
+    progress_ = ShapeProgress{};
 }
 
 // ---------------------------------------------------------------------------
@@ -425,7 +283,9 @@ void MeasureEngine::RedoList() {
 
 void MeasureEngine::showListUpToCursor() {
     rebuildBase(true);
-    number_ = list_.Cursor() ? list_.Cursor()->options.Number : 0;
+    // Numbers are never given twice in a drawing: the next shape follows
+    // the last one finished, shown or undone.
+    number_ = lastFinishedNumber_;
     notifyLayer();
     notifyState();
 }
@@ -436,6 +296,7 @@ void MeasureEngine::ClearData(int mode) {
     finished_ = false;
     list_.DeleteAllLink();
     number_ = 0;
+    lastFinishedNumber_ = 0;
     tableReset();
     if (overlap_ && mode == 1)
         recordClearedState();

@@ -112,26 +112,27 @@ public:
     const QString& magnificationCaption() const { return caption_; }
 
     // The picture with the ruler, the magnification and every shown
-    // measurement burnt in, at the picture's own size. No table rows.
-    QImage renderDrawing(const QImage& picture) const;
+    // measurement burnt in, at the picture's own size. No table rows. The
+    // magnification caption becomes the rendered picture's.
+    QImage renderDrawing(const QImage& picture);
 
     // Told after the drawing layer changed, and after undo, redo or the
     // shape in progress changed.
     std::function<void()> layerChanged;
     std::function<void()> stateChanged;
+    // Told after the magnification caption changed: a ruler drawn on screen
+    // or a picture rendered for saving.
+    std::function<void()> magnificationChanged;
 
 private:
     std::optional<FPoint> map(const MouseInput& in) const;
+    // The mouse's point as the shape's model takes it (with the calibration's
+    // held axis and length while calibrating).
+    PointInput pointInput(FPoint at, const MouseInput& in);
     void startShape(FPoint p1);
-    void placePending(FPoint p, const MouseInput& in);
-    bool advance(FPoint p, const MouseInput& in);
     void finishShape();
     void abandonShape();
     void clearPoints();
-    bool isNodeKind() const;
-    FPoint lastFixedNode() const;
-    int& nodeCount();
-    FPoint* nodes();
 
     QImage blankLayer() const;
     void drawRuler(QImage& bitmap, bool rendering);
@@ -149,6 +150,7 @@ private:
     void sendRows(const std::vector<MeasureRow>& rows);
     void notifyLayer();
     void notifyState();
+    void setCaption(const QString& caption);
 
     ScaleState& scale_;
     LabelOptions& options_;
@@ -172,10 +174,9 @@ private:
     bool inProgress_ = false;
     bool finished_ = false;
     bool ignoreRelease_ = false;
-    int releases_ = 0; // mouse-ups of the shape in progress
-    int fixed_ = 0;    // fixed nodes of a node line, multiple line or polygon
-    bool swapArmed_ = true;
+    ShapeProgress progress_; // how far the shape in progress has come
     int number_ = 0;
+    int lastFinishedNumber_ = 0; // the number of the last shape finished since the clear
 
     MeasureList list_;
     QImage base_;  // ruler and the shown records

@@ -16,7 +16,14 @@ QImage MeasureEngine::blankLayer() const {
 
 void MeasureEngine::drawRuler(QImage& bitmap, bool rendering) {
     const RulerContext context{control_.width(), mmPerScreenPixel_, rendering, rulerHidden_};
-    caption_ = DrawScale(bitmap, scale_, context);
+    setCaption(DrawScale(bitmap, scale_, context));
+}
+
+void MeasureEngine::setCaption(const QString& caption) {
+    const bool changed = caption != caption_;
+    caption_ = caption;
+    if (changed && magnificationChanged)
+        magnificationChanged();
 }
 
 MeasureRecord MeasureEngine::currentRecord() const {
@@ -66,16 +73,16 @@ void MeasureEngine::showPreview() {
         return;
     // The label shows once the point that moves is the shape's last one.
     const ShapeModel* model = shapeModel(current_.shape.Kind);
-    const bool lastPoint = isNodeKind() || (model && releases_ + 1 >= model->clicksToFinish());
+    const bool lastPoint = model && model->labelWhilePlacing(progress_);
     drawRecord(layer_, currentRecord(), true, lastPoint);
 }
 
-QImage MeasureEngine::renderDrawing(const QImage& picture) const {
+QImage MeasureEngine::renderDrawing(const QImage& picture) {
     if (picture.isNull())
         return {};
     QImage out = picture.convertToFormat(QImage::Format_RGB32);
-    const RulerContext context{control_.width(), mmPerScreenPixel_, true, rulerHidden_};
-    DrawScale(out, scale_, context);
+    // The indicator then shows the saved picture's magnification.
+    drawRuler(out, true);
     if (overlap_) {
         for (const MeasureRecord* r : list_.shown())
             drawRecord(out, *r, false, true);

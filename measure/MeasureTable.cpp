@@ -254,13 +254,18 @@ void MeasureTable::RefreshStatistics() {
     }
     const long double n = values.size();
     sum_ = sum;
-    mean_ = static_cast<float>(sum / n);
-    float squares = 0;
-    for (double v : values) {
-        const long double d = v - static_cast<long double>(mean_);
-        squares = static_cast<float>(squares + d * d);
+    mean_ = 0;
+    deviation_ = 0;
+    // A sum of exactly 0 gives 0 for both.
+    if (sum != 0) {
+        mean_ = static_cast<float>(sum / n);
+        float squares = 0;
+        for (double v : values) {
+            const long double d = v - static_cast<long double>(mean_);
+            squares = static_cast<float>(squares + d * d);
+        }
+        deviation_ = static_cast<float>(std::sqrt(static_cast<long double>(squares) / n));
     }
-    deviation_ = static_cast<float>(std::sqrt(static_cast<long double>(squares) / n));
 
     if (!StatisticsPresent())
         UpdateStatisticsRows();

@@ -7,9 +7,11 @@
 //    after every cell;
 //  - ".xls" and ".xlsx": a workbook whose first sheet holds the character
 //    set in A1, the font name in A2 and the rows from row 3, column A on.
-// Every cell is written as text, so nothing in a cell is ever taken for a
-// formula. Reading decides the format by what the file holds, not by its
-// name, and accepts only what fits the table's limits.
+// A cell whose text is a plain decimal number is written as a number shown
+// with the same decimals, every other cell as text, so nothing in a cell is
+// ever taken for a formula (SheetNumbers.h). Reading decides the format by
+// what the file holds, not by its name, and accepts only what fits the
+// table's limits.
 
 #include "measure/MeasureTable.h"
 

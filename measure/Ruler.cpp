@@ -231,15 +231,17 @@ public:
 
 private:
     // Tick positions from the origin: k x spacing for k = 0 ... trunc(n),
-    // from the middle both ways for k up to trunc(n / 2).
+    // from the middle both ways for k up to trunc(n / 2). The middle is
+    // half the extent, not a whole pixel: 320.5 on a 641-pixel picture.
     static std::vector<ld> positions(int origin, int extent, ld spacing, ld n) {
         std::vector<ld> at;
         if (origin == 1) {
             const int half = truncToInt(n / 2);
+            const ld middle = static_cast<ld>(extent) / 2;
             for (int k = 0; k <= half; ++k) {
-                at.push_back(extent / 2 + k * spacing);
+                at.push_back(middle + k * spacing);
                 if (k > 0)
-                    at.push_back(extent / 2 - k * spacing);
+                    at.push_back(middle - k * spacing);
             }
             return at;
         }

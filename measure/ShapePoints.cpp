@@ -1,28 +1,19 @@
 #include "measure/Shapes.h"
 
+#include "measure/ShapeKinds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-// How points are placed while a shape is drawn: node lists, the Shift
+// The point rules the kinds' models share: node lists, the Shift
 // constraint of lines and the chord exchange of arcs.
 
 namespace measure {
 
-using ld = long double;
-
-namespace {
-
-int clampCount(int n) {
-    return std::clamp(n, 0, kMaxShapePoints - 1);
-}
-
-FPoint mid(FPoint a, FPoint b) {
-    return {static_cast<float>((static_cast<ld>(a.x) + b.x) / 2),
-            static_cast<float>((static_cast<ld>(a.y) + b.y) / 2)};
-}
-
-} // namespace
+using kinds::clampCount;
+using kinds::ld;
+using kinds::mid;
 
 bool appendShapePoint(ShapeData& s, FPoint p) {
     int32_t* count = nullptr;

@@ -82,6 +82,33 @@ struct LabelRequest {
     FPoint at; // top left of the text
 };
 
+// How far the shape being drawn has come.
+struct ShapeProgress {
+    int releases = 0;      // mouse-ups taken (the first click's mouse-down is P1)
+    int fixed = 0;         // nodes fixed so far (node lines, multiple lines, polygons)
+    bool swapArmed = true; // Ctrl may exchange the arc's chord ends again
+};
+
+// One point given by the mouse, in measurement coordinates, with what
+// changes how it is placed.
+struct PointInput {
+    FPoint at;
+    bool shift = false; // lines: horizontal or vertical; arcs: centre left where it is
+    bool ctrl = false;  // arcs: the other arc
+    bool right = false; // the right button (ends node lines and polygons)
+    // While calibrating: lines keep this axis (1 horizontal, 2 vertical,
+    // 0 free) and report their pixel length here (null otherwise).
+    int calibrationAxis = 0;
+    float* calibrationLength = nullptr;
+};
+
+// What a mouse-up did to the shape being drawn.
+enum class Placement {
+    Ignored,  // no click for this shape (a right click before a node shape has a segment)
+    Placed,   // a point was placed; more are to come
+    Finished, // the shape is complete
+};
+
 // One measurement kind: how its points are placed, what it measures, how
 // it is drawn and where its label goes.
 class ShapeModel {
@@ -92,6 +119,17 @@ public:
     virtual int clicksToFinish() const = 0;
     // Stores the point of mouse-up number `click` (2 for the second point).
     virtual void acceptPoint(ShapeData& s, int click, FPoint p) const;
+
+    // --- placing the points with the mouse ---
+    // The first click's mouse-down: P1 (and the first node).
+    virtual void start(ShapeData& s, ShapeProgress& progress, FPoint p1) const;
+    // The pointer moved: the point the next mouse-up will place follows it.
+    virtual void follow(ShapeData& s, ShapeProgress& progress, const PointInput& in) const;
+    // A mouse-up: places its point and tells whether the shape is done.
+    virtual Placement place(ShapeData& s, ShapeProgress& progress, const PointInput& in) const;
+    // The preview shows the label once the moving point is the last one.
+    virtual bool labelWhilePlacing(const ShapeProgress& progress) const;
+
     // Every value the shape has, grouped by label item (index 0 = item 1);
     // empty for a degenerate shape.
     virtual std::vector<std::vector<MeasuredValue>> valueGroups(const ShapeData& s,

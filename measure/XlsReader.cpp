@@ -8,6 +8,7 @@
 // file the program cannot read, never a program that is gone.
 
 #include "measure/MeasureTableFiles.h"
+#include "measure/SheetNumbers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -341,9 +342,10 @@ std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* err
         failWith(error, QStringLiteral("the workbook is damaged (the .xls reader failed on it)"));
         return std::nullopt;
     }
-    const std::optional<QList<QStringList>> sheet = parseReply(*data, error);
+    std::optional<QList<QStringList>> sheet = parseReply(*data, error);
     if (!sheet)
         return std::nullopt;
+    showCellDecimals(*sheet, xlsNumberDecimals(bytes));
     return contentOfSheetRows(*sheet, error);
 }
 

@@ -1,9 +1,12 @@
 #include "measure/XlsWriter.h"
 
+#include "measure/SheetNumbers.h"
+
 #include <QHash>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace measure::xls {
 
@@ -46,6 +49,8 @@ enum RecordType : uint16_t {
     kDimensions = 0x0200,
     kWindow2 = 0x023E,
     kLabelSst = 0x00FD,
+    kFormat = 0x041E,
+    kNumber = 0x0203,
 };
 
 void record(QByteArray& out, uint16_t type, const QByteArray& data) {
@@ -103,16 +108,17 @@ QByteArray font() {
 }
 
 // Cell format: style formats have no parent (0xFFF) and the style bit; the
-// one cell format takes everything from style 0, "Normal".
-QByteArray xf(bool style) {
+// cell formats take everything from style 0, "Normal", but their number
+// format ("General" for the text cells).
+QByteArray xf(bool style, uint16_t numberFormat = 0) {
     QByteArray d;
     put16(d, 0);                       // font 0
-    put16(d, 0);                       // number format "General"
+    put16(d, numberFormat);            // number format
     put16(d, style ? 0xFFF5 : 0x0001); // locked; style: parent 0xFFF and the style bit
     put8(d, 0x20);                     // general alignment, bottom
     put8(d, 0);                        // no rotation
     put8(d, 0);                        // no indent
-    put8(d, 0);                        // attributes as the parent has them
+    put8(d, numberFormat ? 0x04 : 0);  // its own number format, the rest as the parent's
     put32(d, 0);                       // no borders
     put32(d, 0);                       // border colours, no fill
     put16(d, 0x20C0);                  // pattern colours: system foreground and background
@@ -214,17 +220,28 @@ QByteArray workbookStream(const QList<QStringList>& cells, QString* error) {
                         .arg(kMaxSheetColumns));
 
     SharedStrings sst;
+    // A plain decimal number is a number cell whose format shows its
+    // decimals; every other text a string cell.
     struct Cell {
         uint16_t row, column;
-        uint32_t string;
+        uint32_t string = 0;
+        std::optional<SheetNumber> number;
     };
-    QList<Cell> labels;
+    QList<Cell> cellRecords;
+    QList<int> numberDecimals; // the number formats in use, in order
     for (qsizetype r = 0; r < cells.size(); ++r)
         for (qsizetype c = 0; c < cells[r].size(); ++c) {
             const QString& text = cells[r][c];
             if (text.isEmpty())
                 continue;
-            labels.append({uint16_t(r), uint16_t(c), sst.add(text.left(kMaxStringLength))});
+            if (const std::optional<SheetNumber> n = sheetNumberOf(text)) {
+                if (!numberDecimals.contains(n->decimals))
+                    numberDecimals.append(n->decimals);
+                cellRecords.append({uint16_t(r), uint16_t(c), 0, n});
+                continue;
+            }
+            cellRecords.append(
+                {uint16_t(r), uint16_t(c), sst.add(text.left(kMaxStringLength)), {}});
         }
 
     QByteArray out;
@@ -250,9 +267,22 @@ QByteArray workbookStream(const QList<QStringList>& cells, QString* error) {
     }
     for (int i = 0; i < 4; ++i) // fonts 0 to 3 (the format has no font 4)
         record(out, kFont, font());
+    // Number formats "0", "0.0", "0.00", ... as user formats from 164 on.
+    auto numberFormatIndex = [](int decimals) { return uint16_t(164 + decimals); };
+    for (int decimals : numberDecimals) {
+        QByteArray d;
+        const QByteArray code = sheetNumberFormat(decimals);
+        put16(d, numberFormatIndex(decimals));
+        put16(d, uint16_t(code.size()));
+        put8(d, 0); // one byte a character
+        d.append(code);
+        record(out, kFormat, d);
+    }
     for (int i = 0; i < 15; ++i) // the 15 style formats a workbook starts with
         record(out, kXf, xf(true));
-    record(out, kXf, xf(false)); // format 15: every cell
+    record(out, kXf, xf(false));        // format 15: every text cell
+    for (int decimals : numberDecimals) // formats 16 on: the number cells
+        record(out, kXf, xf(false, numberFormatIndex(decimals)));
     {
         QByteArray d;
         put16(d, 0x8000); // built-in style of format 0
@@ -297,10 +327,19 @@ QByteArray workbookStream(const QList<QStringList>& cells, QString* error) {
         put32(d, 0);
         record(out, kWindow2, d);
     }
-    for (const Cell& cell : labels) {
+    for (const Cell& cell : cellRecords) {
         QByteArray d;
         put16(d, cell.row);
         put16(d, cell.column);
+        if (cell.number) {
+            put16(d, uint16_t(16 + numberDecimals.indexOf(cell.number->decimals)));
+            uint64_t bits = 0;
+            std::memcpy(&bits, &cell.number->value, sizeof bits);
+            put32(d, uint32_t(bits));
+            put32(d, uint32_t(bits >> 32));
+            record(out, kNumber, d);
+            continue;
+        }
         put16(d, 15);
         put32(d, cell.string);
         record(out, kLabelSst, d);

@@ -1,6 +1,7 @@
 // The ".xlsx" table: written by libxlsxwriter, read with libzip and pugixml.
 
 #include "measure/MeasureTableFiles.h"
+#include "measure/SheetNumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,12 +82,29 @@ QByteArray encodeXlsxTable(const TableContent& content, QString* error) {
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_error failed = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    // The number formats "0", "0.0", ... by decimals, made as they are needed
+    // (the workbook owns them).
+    QHash<int, lxw_format*> numberFormats;
+    auto numberFormat = [&](int decimals) {
+        lxw_format*& format = numberFormats[decimals];
+        if (!format && (format = workbook_add_format(workbook)))
+            format_set_num_format(format, sheetNumberFormat(decimals).constData());
+        return format;
+    };
     const QList<QStringList> rows = sheetRowsOf(content);
     for (qsizetype r = 0; r < rows.size() && failed == LXW_NO_ERROR; ++r)
         for (qsizetype c = 0; c < rows[r].size() && failed == LXW_NO_ERROR; ++c) {
             if (rows[r][c].isEmpty())
                 continue;
-            // Always a string cell: "=1+1" stays the text "=1+1".
+            // A plain decimal number is a number, shown with its decimals.
+            if (const std::optional<SheetNumber> n = sheetNumberOf(rows[r][c])) {
+                lxw_format* format = numberFormat(n->decimals);
+                failed = format ? worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c),
+                                                         n->value, format)
+                                : LXW_ERROR_MEMORY_MALLOC_FAILED;
+                continue;
+            }
+            // Anything else a string cell: "=1+1" stays the text "=1+1".
             const QByteArray text = escapeLikeTexts(rows[r][c].left(kMaxCellLength)).toUtf8();
             failed = worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.constData(),
                                             nullptr);
@@ -292,7 +310,30 @@ bool parseCellReference(const char* ref, qint64* row, qint64* column) {
     return true;
 }
 
-QString cellText(const pugi::xml_node& cell, const QStringList& shared) {
+// The decimals each cell format of the styles part shows, in the order of
+// its cell formats: those of "0", "0.00" and the workbook's own formats of
+// that form; -1 for any other format.
+QList<int> cellFormatDecimals(const Archive& zip, const QString& stylesPath) {
+    QList<int> decimals;
+    const std::optional<QByteArray> bytes =
+        zip.has(stylesPath) ? zip.part(stylesPath, nullptr) : std::nullopt;
+    pugi::xml_document doc;
+    if (!bytes || !parseXml(doc, *bytes))
+        return decimals;
+    QHash<long long, int> formats{{1, 0}, {2, 2}};
+    for (pugi::xml_node f : childNamed(doc.document_element(), "numFmts").children())
+        if (f.type() == pugi::node_element && isNamed(f.name(), "numFmt"))
+            formats.insert(
+                attributeNamed(f, "numFmtId").as_llong(-1),
+                decimalsOfNumberFormat(QString::fromUtf8(attributeNamed(f, "formatCode").value())));
+    for (pugi::xml_node xf : childNamed(doc.document_element(), "cellXfs").children())
+        if (xf.type() == pugi::node_element && isNamed(xf.name(), "xf"))
+            decimals.append(formats.value(attributeNamed(xf, "numFmtId").as_llong(0), -1));
+    return decimals;
+}
+
+QString cellText(const pugi::xml_node& cell, const QStringList& shared,
+                 const QList<int>& formatDecimals) {
     const QString type = QString::fromUtf8(attributeNamed(cell, "t").value());
     const pugi::xml_node v = childNamed(cell, "v");
     const QString value = QString::fromUtf8(v.child_value());
@@ -312,7 +353,13 @@ QString cellText(const pugi::xml_node& cell, const QStringList& shared) {
     if (type.isEmpty() || type == QLatin1String("n")) {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
-        return ok ? QString::number(number, 'g', 15) : value;
+        if (!ok)
+            return value;
+        // With the decimals its format shows, as a spreadsheet shows it.
+        const long long style = attributeNamed(cell, "s").as_llong(0);
+        return sheetNumberText(number, style >= 0 && style < formatDecimals.size()
+                                           ? formatDecimals[qsizetype(style)]
+                                           : -1);
     }
     return value; // "str" (a formula's text) and "e" (an error value)
 }
@@ -338,9 +385,13 @@ std::optional<TableContent> decodeXlsxTable(const QByteArray& bytes, QString* er
     const QHash<QString, QString> links = relationships(zip, workbookPath, &types);
     QString sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
     QString stringsPath = QStringLiteral("xl/sharedStrings.xml");
-    for (auto it = links.constBegin(); it != links.constEnd(); ++it)
+    QString stylesPath = QStringLiteral("xl/styles.xml");
+    for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
         if (types.value(it.key()).endsWith(QLatin1String("/sharedStrings")))
             stringsPath = it.value();
+        else if (types.value(it.key()).endsWith(QLatin1String("/styles")))
+            stylesPath = it.value();
+    }
     if (const std::optional<QByteArray> wb =
             zip.has(workbookPath) ? zip.part(workbookPath, nullptr) : std::nullopt) {
         pugi::xml_document doc;
@@ -371,6 +422,8 @@ std::optional<TableContent> decodeXlsxTable(const QByteArray& bytes, QString* er
             shared.append(unescapeXString(text).left(kMaxCellLength));
         }
     }
+
+    const QList<int> formatDecimals = cellFormatDecimals(zip, stylesPath);
 
     const std::optional<QByteArray> sheetBytes = zip.part(sheetPath, error);
     if (!sheetBytes)
@@ -407,7 +460,7 @@ std::optional<TableContent> decodeXlsxTable(const QByteArray& bytes, QString* er
                 }
             }
             nextColumn = cc + 1;
-            const QString text = cellText(c, shared).left(kMaxCellLength);
+            const QString text = cellText(c, shared, formatDecimals).left(kMaxCellLength);
             if (text.isEmpty())
                 continue;
             if (cr >= maxRows || cc >= kMaxTableColumns) {

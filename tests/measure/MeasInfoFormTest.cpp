@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -139,6 +140,26 @@ TEST_F(MeasInfoFormTest, ShowsItsControlsWithTheLanguageTexts) {
     EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "Unit");
     EXPECT_EQ(form->MI_FileListTable->headerItem()->text(0), "Measured Picture");
     EXPECT_EQ(model->rowCount(), 1); // the empty row
+}
+
+// The grid's columns have the window's own widths, in the window system's
+// device-independent pixels (so a screen of two device pixels to one takes
+// them twice as wide), also after a table was loaded; a cell too narrow
+// for its text shows it whole as its tooltip.
+TEST_F(MeasInfoFormTest, TheTableColumnsHaveTheirSetWidths) {
+    const int widths[] = {29, 167, 162, 103, 25};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(form->MI_MeasTable->columnWidth(c), widths[c]) << c;
+    const QString path = savePictureAndTable("Jpg_20240101_00007", 0);
+    ASSERT_TRUE(form->LoadMeasureInfo(path));
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(form->MI_MeasTable->columnWidth(c), widths[c]) << c;
+    const QAbstractItemModel* model = form->MI_MeasTable->model();
+    EXPECT_EQ(model->data(model->index(0, 4), Qt::ToolTipRole).toString(), "mm");
+    // A measurement number reads whole in its column, margins included.
+    const QFontMetrics metrics(form->MI_MeasTable->font());
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("[00]")) + 6, widths[0]);
+    EXPECT_EQ(form->MI_MeasTable->textElideMode(), Qt::ElideNone);
 }
 
 TEST_F(MeasInfoFormTest, StoredOptionsComeIntoTheControls) {

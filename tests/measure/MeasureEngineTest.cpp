@@ -403,15 +403,49 @@ TEST_F(EngineTest, OverlapUndoRedoAndRecordingAfterUndo) {
     EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[02] 1.000"}));
     engine.UndoList();
 
-    // A fourth line drops the undone ones for good, and follows on from
-    // the one shown.
+    // A fourth line drops the undone ones for good; its number follows the
+    // last shape finished, not the one shown.
     line(300, 100, 460, 100);
     EXPECT_FALSE(engine.CanRedo());
     EXPECT_EQ(engine.list().size(), 3u);
     EXPECT_EQ(firstPoints(engine.list()), (std::vector<FPoint>{{0, 0}, {100, 100}, {300, 100}}));
-    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[02] 2.000"}));
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[04] 2.000"}));
     engine.RedoList();
     EXPECT_EQ(engine.list().cursorIndex(), 2);
+}
+
+// Undo and redo show the list up to the cursor, then the numbering goes on
+// from the last shape finished: three lines, two undone, the next is [04]
+// on the picture and in the table.
+TEST_F(EngineTest, AShapeAfterAnUndoTakesTheNumberAfterTheLastFinished) {
+    engine.setOverlap(true);
+    line(100, 100, 180, 100);
+    line(100, 200, 180, 200);
+    line(100, 300, 180, 300);
+    engine.UndoList();
+    engine.UndoList();
+    EXPECT_EQ(engine.measurementNumber(), 3);
+    line(300, 100, 380, 100);
+    EXPECT_EQ(engine.measurementNumber(), 4);
+    ASSERT_NE(engine.list().Cursor(), nullptr);
+    EXPECT_EQ(engine.list().Cursor()->options.Number, 4); // what its label shows
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[04] 1.000"}));
+
+    // A redo changes nothing about what comes next either.
+    line(300, 200, 380, 200);
+    engine.UndoList();
+    engine.UndoList();
+    engine.RedoList();
+    line(300, 300, 380, 300);
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000", "[04] 1.000", "[06] 1.000"}));
+
+    // Clearing starts the numbers again.
+    engine.ClearData(1);
+    line(100, 100, 180, 100);
+    EXPECT_EQ(values(), (std::vector<std::string>{"[01] 1.000"}));
+    engine.UndoList();
+    line(100, 200, 180, 200);
+    EXPECT_EQ(values(), (std::vector<std::string>{"[02] 1.000"}));
 }
 
 TEST_F(EngineTest, UndoAndRedoWaitForTheShapeInProgressAndNeedOverlap) {
@@ -497,6 +531,33 @@ TEST_F(EngineTest, TheRenderedPictureCarriesEveryShownShapeAtItsSize) {
     EXPECT_EQ(sink.rows.size(), rows);
     // The picture itself is untouched away from the drawing.
     EXPECT_EQ(out.pixel(2000, 1800) & 0xFFFFFF, 0x141414u);
+}
+
+// The indicator beside the menu shows the magnification of the last
+// drawing: on screen that of the control, after a saved picture was
+// rendered that of the picture, and the window is told each time.
+TEST_F(EngineTest, TheMagnificationCaptionFollowsTheRenderedPicture) {
+    int told = 0;
+    engine.magnificationChanged = [&told] { ++told; };
+    engine.setMmPerScreenPixel(0.25f);
+    engine.setViewSizes({640, 480}, {2592, 1944});
+    // 640 pixels over 8 mm at 0.25 mm a screen pixel.
+    EXPECT_EQ(engine.magnificationCaption(), QStringLiteral("20.0X"));
+    EXPECT_GT(told, 0);
+    told = 0;
+    QImage still(2592, 1944, QImage::Format_RGB888);
+    still.fill(Qt::black);
+    for (int mode : {3, 0}) {
+        SCOPED_TRACE(mode);
+        scale.SavedImageMagnificationMode = mode; // None burns none in, the caption still follows
+        engine.ChangeWindows();
+        told = 0;
+        ASSERT_FALSE(engine.renderDrawing(still).isNull());
+        EXPECT_EQ(engine.magnificationCaption(), QStringLiteral("81.0X"));
+        EXPECT_EQ(told, 1);
+    }
+    engine.ChangeWindows();
+    EXPECT_EQ(engine.magnificationCaption(), QStringLiteral("20.0X"));
 }
 
 TEST_F(EngineTest, CalibrationHoldsTheAxisAndMeasuresThePixelLength) {

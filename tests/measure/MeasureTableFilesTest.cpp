@@ -6,11 +6,13 @@
 #include "TestData.h"
 
 #include "measure/MeasureTableFiles.h"
+#include "measure/SheetNumbers.h"
 #include "measure/XlsWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -33,7 +35,8 @@ using measure::TableFormat;
 const QStringList kHeader{"No.", "Type", "Item", "Value", "Unit"};
 
 // A table with what the program writes and what it must not take for more
-// than text: formulas, numbers, other scripts, empty cells.
+// than text: formulas, other scripts, empty cells; and the numbers a
+// spreadsheet must take as numbers.
 TableContent sampleTable() {
     TableContent t;
     t.charset = 134;
@@ -47,6 +50,13 @@ TableContent sampleTable() {
               {"[06]", "円", "面積(A)", "12.000", "°"},
               {"[ST]", "Sum", "Line,Length(L)", "30.000", "mm"}};
     return t;
+}
+
+// A cell a workbook holds as a number: a plain decimal, written as the
+// program writes numbers.
+bool isPlainNumber(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
+    return plain.match(text).hasMatch();
 }
 
 QString writeSample(const QTemporaryDir& dir, TableFormat format, const TableContent& table,
@@ -176,6 +186,60 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"too many rows", manyLines(measure::kMaxTableRows + 1), false, 0}),
     KQ_NAMED_CASES);
 
+// ---- numbers in the workbooks ----
+
+struct NumberText {
+    const char* text;
+    bool number;
+    int decimals;
+};
+[[maybe_unused]] void PrintTo(const NumberText& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+class SheetNumberTexts : public ::testing::TestWithParam<NumberText> {};
+
+// Only a text that is exactly how its number is written becomes a number:
+// it must read back the same, and nothing that starts a formula may be one.
+TEST_P(SheetNumberTexts, AreNumbersOnlyWhenPlain) {
+    const NumberText& c = GetParam();
+    const QString text = QString::fromUtf8(c.text);
+    const auto n = measure::sheetNumberOf(text);
+    ASSERT_EQ(bool(n), c.number);
+    if (!n)
+        return;
+    EXPECT_EQ(n->decimals, c.decimals);
+    EXPECT_EQ(n->value, text.toDouble());
+    EXPECT_EQ(measure::sheetNumberText(n->value, n->decimals), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SheetNumberTexts,
+    ::testing::Values(
+        NumberText{"10.000", true, 3}, NumberText{"0.500", true, 3}, NumberText{"134", true, 0},
+        NumberText{"0", true, 0}, NumberText{"-2.5", true, 1}, NumberText{"10953284.312", true, 3},
+        NumberText{"123456789012345", true, 0}, NumberText{"0.000000000000001", true, 15},
+        NumberText{"1234567890123456", false, 0}, NumberText{"0.0000000000000001", false, 0},
+        NumberText{"-0", false, 0}, NumberText{"-0.000", false, 0}, NumberText{"007", false, 0},
+        NumberText{"1.", false, 0}, NumberText{".5", false, 0}, NumberText{"+5", false, 0},
+        NumberText{"1e3", false, 0}, NumberText{" 1", false, 0}, NumberText{"1 ", false, 0},
+        NumberText{"1,5", false, 0}, NumberText{"", false, 0}, NumberText{"-", false, 0},
+        NumberText{"=1+2", false, 0}, NumberText{"-2+3", false, 0},
+        NumberText{"@SUM(A1:A2)", false, 0}, NumberText{"--1", false, 0},
+        NumberText{"\u0661", false, 0}, NumberText{"inf", false, 0}));
+
+TEST(SheetNumberFormats, ShowFixedDecimalsOrNothing) {
+    EXPECT_EQ(measure::sheetNumberFormat(0), "0");
+    EXPECT_EQ(measure::sheetNumberFormat(3), "0.000");
+    EXPECT_EQ(measure::decimalsOfNumberFormat("0"), 0);
+    EXPECT_EQ(measure::decimalsOfNumberFormat("0.000"), 3);
+    for (const char* other : {"General", "0.", "00", "#,##0.00", "0.00%", "0.0E+00", "yyyy-mm-dd",
+                              "0.00;[Red]-0.00", ""})
+        EXPECT_EQ(measure::decimalsOfNumberFormat(QString::fromLatin1(other)), -1) << other;
+    // No format with fixed decimals: up to 15 significant digits, as before.
+    EXPECT_EQ(measure::sheetNumberText(10.5, -1), "10.5");
+    EXPECT_EQ(measure::sheetNumberText(0.1 + 0.2, -1), "0.3");
+}
+
 // ---- .xls ----
 
 // Both workbooks read back as written, less the empty cells at the rows'
@@ -198,13 +262,29 @@ TEST_P(WorkbookRoundTrip, ReadsBackAsWritten) {
     EXPECT_EQ(back->rows, trimmed(t.rows));
 }
 
+// Texts at and beyond the edge of a plain number read back as they were,
+// whichever way they were written.
+TEST_P(WorkbookRoundTrip, NumbersAndNearNumbersReadBackAsTheirTexts) {
+    TableContent t;
+    t.rows = {kHeader,
+              {"[01]", "0", "-1.250", "123456789012345", "0.000000001"},
+              {"[02]", "007", "-0.000", "1e3", "1234567890123456"},
+              {"[03]", "99.0", "+5", " 5", "0.1"}};
+    const QString path = writeSample(dir, GetParam().format, t, "numbers");
+    QString error;
+    const auto back = measure::readTableFile(path, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->rows, t.rows);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, WorkbookRoundTrip,
                          ::testing::Values(Workbook{"xls", TableFormat::Xls},
                                            Workbook{"xlsx", TableFormat::Xlsx}),
                          KQ_NAMED_CASES);
 
-// freexl straight on the file: every cell a shared string, where it belongs.
-TEST_F(TableFilesTest, XlsCellsAreStringsForAnIndependentReader) {
+// freexl straight on the file: every plain number a number cell, every
+// other text a shared string, where it belongs.
+TEST_F(TableFilesTest, XlsCellsAreNumbersOrStringsForAnIndependentReader) {
     const TableContent t = sampleTable();
     const QString path = writeSample(dir, TableFormat::Xls, t);
     const void* handle = nullptr;
@@ -230,6 +310,14 @@ TEST_F(TableFilesTest, XlsCellsAreStringsForAnIndependentReader) {
             const QString expected = c < sheet[r].size() ? sheet[r][c] : QString();
             if (expected.isEmpty()) {
                 EXPECT_EQ(cell.type, FREEXL_CELL_NULL) << r << "," << c;
+                continue;
+            }
+            if (isPlainNumber(expected)) {
+                const double value =
+                    cell.type == FREEXL_CELL_INT ? cell.value.int_value : cell.value.double_value;
+                EXPECT_TRUE(cell.type == FREEXL_CELL_DOUBLE || cell.type == FREEXL_CELL_INT)
+                    << r << "," << c;
+                EXPECT_EQ(value, expected.toDouble()) << r << "," << c;
                 continue;
             }
             ASSERT_EQ(cell.type, FREEXL_CELL_SST_TEXT) << r << "," << c;
@@ -274,6 +362,25 @@ TEST_F(TableFilesTest, AnXlsThatCrashesFreexlIsRefusedAndTheProgramLives) {
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
 }
 
+// The decimals of the number cells, found in the workbook itself; a cut or
+// scrambled file gives fewer or none, never a crash.
+TEST_F(TableFilesTest, XlsNumberFormatsAreFoundOrNothing) {
+    const QByteArray bytes = measure::encodeXlsTable(sampleTable());
+    const measure::CellDecimals cells = measure::xlsNumberDecimals(bytes);
+    EXPECT_EQ(cells.value({0, 0}, -1), 0); // A1, the character set "134"
+    EXPECT_EQ(cells.value({3, 3}, -1), 3); // D4, "10.000"
+    EXPECT_EQ(cells.value({7, 3}, -1), 3); // D8, "0.500"
+    EXPECT_FALSE(cells.contains({3, 0}));  // "[01]", a text
+    EXPECT_FALSE(cells.contains({6, 3}));  // "-2+3", a text
+    for (const qsizetype cut : {qsizetype(0), qsizetype(8), qsizetype(512), qsizetype(600),
+                                bytes.size() / 2, bytes.size() - 1})
+        EXPECT_TRUE(measure::xlsNumberDecimals(bytes.left(cut)).isEmpty()) << cut;
+    QByteArray scrambled = bytes;
+    for (qsizetype i = 0; i < scrambled.size(); i += 97)
+        scrambled[i] = char(scrambled[i] ^ 0x5A);
+    EXPECT_LE(measure::xlsNumberDecimals(scrambled).size(), cells.size());
+}
+
 TEST_F(TableFilesTest, XlsCompoundFileHeader) {
     const QByteArray stream = measure::xls::workbookStream({{"a"}});
     const QByteArray file = measure::xls::compoundFile(stream);
@@ -312,8 +419,9 @@ QByteArray unzipPart(const QString& archive, const char* part) {
 }
 
 // unzip and Qt's XML reader, sharing nothing with our libzip and pugixml
-// reader: every cell is a shared string, none carries a formula.
-TEST_F(TableFilesTest, XlsxCellsAreStringsForAnIndependentReader) {
+// reader: every plain number is a number cell whose format shows its
+// decimals, every other text a shared string, none carries a formula.
+TEST_F(TableFilesTest, XlsxCellsAreNumbersOrStringsForAnIndependentReader) {
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
         GTEST_SKIP() << "unzip is not installed (scripts/install-deps installs it)";
     const TableContent t = sampleTable();
@@ -334,35 +442,76 @@ TEST_F(TableFilesTest, XlsxCellsAreStringsForAnIndependentReader) {
         }
         ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     }
-    QMap<QString, QString> cells;
+    // The number format codes of the cell formats, by the cells' style index.
+    QStringList cellFormatCodes;
+    {
+        QXmlStreamReader xml(unzipPart(path, "xl/styles.xml"));
+        QMap<QString, QString> codes{{"0", "General"}};
+        bool inCellFormats = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("numFmt"))
+                codes[xml.attributes().value("numFmtId").toString()] =
+                    xml.attributes().value("formatCode").toString();
+            else if (xml.isStartElement() && xml.name() == QLatin1String("cellXfs"))
+                inCellFormats = true;
+            else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs"))
+                inCellFormats = false;
+            else if (inCellFormats && xml.isStartElement() && xml.name() == QLatin1String("xf"))
+                cellFormatCodes << codes.value(xml.attributes().value("numFmtId").toString());
+        }
+        ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+    struct Cell {
+        QString text, type, formatCode;
+    };
+    QMap<QString, Cell> cells;
     int formulas = 0;
     {
         QXmlStreamReader xml(unzipPart(path, "xl/worksheets/sheet1.xml"));
-        QString ref, type;
+        QString ref;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
                 continue;
             if (xml.name() == QLatin1String("c")) {
                 ref = xml.attributes().value("r").toString();
-                type = xml.attributes().value("t").toString();
-                EXPECT_EQ(type, "s") << ref.toStdString();
+                cells[ref].type = xml.attributes().value("t").toString();
+                cells[ref].formatCode = cellFormatCodes.value(xml.attributes().value("s").toInt());
             } else if (xml.name() == QLatin1String("f")) {
                 ++formulas;
             } else if (xml.name() == QLatin1String("v")) {
-                cells[ref] = shared.value(xml.readElementText().toInt());
+                const QString v = xml.readElementText();
+                cells[ref].text = cells[ref].type == "s" ? shared.value(v.toInt()) : v;
             }
         }
         ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     }
     EXPECT_EQ(formulas, 0);
-    EXPECT_EQ(cells["A1"], "134");
-    EXPECT_EQ(cells["A2"], t.fontName);
-    EXPECT_EQ(cells["A3"], "No.");
-    EXPECT_EQ(cells["B7"], "=1+2");
-    EXPECT_EQ(cells["E7"], "@SUM(A1:A2)");
-    EXPECT_EQ(cells["B9"], "円");
-    EXPECT_FALSE(cells.contains("E5")); // the empty unit stays an empty cell
+    const QList<QStringList> sheet = measure::sheetRowsOf(t);
+    for (qsizetype r = 0; r < sheet.size(); ++r)
+        for (qsizetype c = 0; c < sheet[r].size(); ++c) {
+            const QString ref = QChar(char16_t(u'A' + c)) + QString::number(r + 1);
+            const QString expected = sheet[r][c];
+            SCOPED_TRACE(ref.toStdString());
+            if (expected.isEmpty()) {
+                EXPECT_FALSE(cells.contains(ref)); // the empty unit stays an empty cell
+            } else if (isPlainNumber(expected)) {
+                EXPECT_TRUE(cells[ref].type.isEmpty() || cells[ref].type == "n");
+                EXPECT_EQ(cells[ref].text.toDouble(), expected.toDouble());
+                const qsizetype point = expected.indexOf(u'.');
+                EXPECT_EQ(cells[ref].formatCode,
+                          point < 0 ? QString("0")
+                                    : "0." + QString(expected.size() - point - 1, u'0'));
+            } else {
+                EXPECT_EQ(cells[ref].type, "s");
+                EXPECT_EQ(cells[ref].text, expected);
+            }
+        }
+    EXPECT_EQ(cells["A1"].text, "134");
+    EXPECT_EQ(cells["B7"].text, "=1+2");
+    EXPECT_EQ(cells["D7"].text, "-2+3");
+    EXPECT_EQ(cells["D8"].formatCode, "0.000"); // 0.500
 }
 
 // ---- LibreOffice, when it is installed ----
@@ -383,19 +532,62 @@ std::optional<QString> libreOfficeCsv(const QString& file, const QTemporaryDir& 
     return QString::fromUtf8(csv.readAll());
 }
 
-// LibreOffice quotes every text cell and no number: all but the empty
-// cells are quoted here.
+// LibreOffice quotes every text cell and no number, and writes a number as
+// its format shows it: the plain numbers bare with their decimals, all
+// other cells but the empty ones quoted.
 QString csvOf(const TableContent& t) {
     QString out;
     for (const QStringList& row : measure::sheetRowsOf(t)) {
         QStringList cells;
         for (int c = 0; c < 5; ++c) {
             const QString cell = row.value(c);
-            cells << (cell.isEmpty() ? cell : u'"' + QString(cell).replace("\"", "\"\"") + u'"');
+            cells << (cell.isEmpty() || isPlainNumber(cell)
+                          ? cell
+                          : u'"' + QString(cell).replace("\"", "\"\"") + u'"');
         }
         out += cells.join(u',') + u'\n';
     }
     return out;
+}
+
+// The sum LibreOffice makes of column D (the Value column) of `file`: the
+// workbook converted to a flat ODF sheet, a SUM below the table, that
+// sheet converted to CSV; the last line's first cell.
+std::optional<QString> libreOfficeValueSum(const QString& file, const QTemporaryDir& dir) {
+    const QString profile = QUrl::fromLocalFile(dir.filePath("lo-profile")).toString();
+    const QString flat = dir.filePath("flat");
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"),
+                  {"-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to",
+                   "fods", "--outdir", flat, file});
+    if (!soffice.waitForFinished(180000) || soffice.exitCode() != 0)
+        return std::nullopt;
+    QFile fods(flat + "/" + QFileInfo(file).completeBaseName() + ".fods");
+    if (!fods.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString xml = QString::fromUtf8(fods.readAll());
+    fods.close();
+    // Right below the last row with a text (the sheet's empty rows fill it
+    // to its last row, so nothing could follow them).
+    const qsizetype end = xml.indexOf(QLatin1String("</table:table>"));
+    const qsizetype lastText = xml.lastIndexOf(QLatin1String("</text:p>"), end);
+    const QLatin1String rowEnd("</table:table-row>");
+    const qsizetype below = lastText < 0 ? -1 : xml.indexOf(rowEnd, lastText);
+    if (end < 0 || below < 0 || below > end)
+        return std::nullopt;
+    xml.insert(below + rowEnd.size(),
+               QLatin1String("<table:table-row><table:table-cell "
+                             "table:formula=\"of:=SUM([.D1:.D1000])\"/></table:table-row>"));
+    const QString summed = flat + "/summed.fods";
+    QFile out(summed);
+    if (!out.open(QIODevice::WriteOnly) || out.write(xml.toUtf8()) < 0)
+        return std::nullopt;
+    out.close();
+    const auto csv = libreOfficeCsv(summed, dir);
+    if (!csv)
+        return std::nullopt;
+    const QStringList lines = csv->trimmed().split(u'\n');
+    return lines.last().section(u',', 0, 0);
 }
 
 class LibreOfficeTest : public TableFilesTest {
@@ -407,7 +599,10 @@ protected:
     }
 };
 
-TEST_F(LibreOfficeTest, ReadsOurXlsAndXlsxAsText) {
+// LibreOffice shows the window's texts: "10.000" as the number 10 shown
+// with three decimals, "=1+2" as the text, not 3. And it can add up the
+// Value column: 10 + 20 + 3.142 + 0.5 + 12 + 30, the text "-2+3" left out.
+TEST_F(LibreOfficeTest, ReadsOurXlsAndXlsxAsNumbersAndTexts) {
     const TableContent t = sampleTable();
     for (TableFormat format : {TableFormat::Xls, TableFormat::Xlsx}) {
         SCOPED_TRACE(int(format));
@@ -415,9 +610,39 @@ TEST_F(LibreOfficeTest, ReadsOurXlsAndXlsxAsText) {
             writeSample(dir, format, t, format == TableFormat::Xls ? "ours_xls" : "ours_xlsx");
         const auto csv = libreOfficeCsv(path, dir);
         ASSERT_TRUE(csv) << "soffice could not convert " << path.toStdString();
-        // Unlike a number or formula cell, "10.000" stays "10.000" and
-        // "=1+2" stays the text, not 3.
         EXPECT_EQ(*csv, csvOf(t));
+        const auto sum = libreOfficeValueSum(path, dir);
+        ASSERT_TRUE(sum) << "soffice could not sum " << path.toStdString();
+        EXPECT_EQ(*sum, "75.642");
+    }
+}
+
+// A workbook of ours that LibreOffice saved again, in the other format: its
+// numbers come back with their decimals through our readers.
+TEST_F(LibreOfficeTest, NumbersKeepTheirDecimalsInWorkbooksLibreOfficeRewrote) {
+    const TableContent t = sampleTable();
+    const struct {
+        TableFormat ours;
+        const char* target;
+    } rewrites[] = {{TableFormat::Xlsx, "xls:MS Excel 97"},
+                    {TableFormat::Xls, "xlsx:Calc MS Excel 2007 XML"}};
+    for (const auto& r : rewrites) {
+        SCOPED_TRACE(r.target);
+        const QString ours = writeSample(dir, r.ours, t, "rewrite");
+        const QString out = dir.filePath("rewritten");
+        QProcess soffice;
+        soffice.start(
+            QStringLiteral("soffice"),
+            {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("lo-profile")).toString(),
+             "--headless", "--norestore", "--convert-to", QLatin1String(r.target), "--outdir", out,
+             ours});
+        ASSERT_TRUE(soffice.waitForFinished(180000));
+        const QString extension = QString::fromLatin1(r.target).section(u':', 0, 0);
+        QString error;
+        const auto back = measure::readTableFile(out + "/rewrite." + extension, &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        EXPECT_EQ(back->charset, t.charset);
+        EXPECT_EQ(back->rows, trimmed(t.rows));
     }
 }
 

@@ -110,6 +110,19 @@ TEST_F(MeasureTableTest, OnlyZerosGiveZeros) {
     EXPECT_EQ(values(table).mid(3), QStringList({"0.000", "0.000", "0.000"}));
 }
 
+// Values that cancel out (a loaded table can hold negative ones): when the
+// sum is exactly 0, mean and deviation are both 0.
+TEST_F(MeasureTableTest, ASumOfExactlyZeroGivesZeroMeanAndDeviation) {
+    table.setExtraInfo(true);
+    add({"1.000", "-1.000"});
+    EXPECT_EQ(values(table).mid(2), QStringList({"0.000", "0.000", "0.000"}));
+    EXPECT_EQ(table.mean(), 0.0f);
+    EXPECT_EQ(table.deviation(), 0.0f);
+    // A sum that is only nearly 0 is a sum like any other.
+    add({"0.500"});
+    EXPECT_EQ(values(table).mid(3), QStringList({"0.500", "0.167", "0.850"}));
+}
+
 TEST_F(MeasureTableTest, SumIsKeptInSinglePrecision) {
     precision = 9;
     table.setExtraInfo(true);

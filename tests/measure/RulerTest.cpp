@@ -110,6 +110,27 @@ TEST(Ruler, CentredRulersCountBothWaysFromTheMiddle) {
     EXPECT_TRUE(hasText(l, "V=4.80mm"));
 }
 
+// Ticks counted from the middle start at half the width, 320.5 on a
+// 641-pixel picture, not at a whole pixel: those left of the middle land a
+// pixel further right than from 320. The numbers keep the whole middle.
+TEST(Ruler, CentreTicksOfAnOddSizeCountFromTheTrueMiddle) {
+    const RulerPlacement centre{1, 1, 1, 1};
+    const RulerLayout l = layoutRuler(centre, 6.40f, 4.80f, Millimetre, {641, 481}, kMetrics);
+    // 641 / 6.4 = 100.15625 pixels a millimetre across, 481 / 4.8 =
+    // 100.2083 down.
+    for (int x : {20, 120, 220, 320, 420, 520, 620})
+        EXPECT_TRUE(hasLine(l, QLine(x, 0, x, kMajorTick))) << x;
+    for (int x : {19, 119, 219})
+        EXPECT_FALSE(hasLine(l, QLine(x, 0, x, kMajorTick))) << x;
+    for (int y : {40, 140, 240, 340, 440})
+        EXPECT_TRUE(hasLine(l, QLine(0, y, kMajorTick, y))) << y;
+    for (int y : {39, 139})
+        EXPECT_FALSE(hasLine(l, QLine(0, y, kMajorTick, y))) << y;
+    // Half a millimetre left of the middle: 320.5 - 50.078 = 270.42.
+    EXPECT_TRUE(hasLine(l, QLine(270, 0, 270, kHalfTick)));
+    EXPECT_EQ(findText(l, "1")->x, 320 + 100 - kMetrics.w0 / 2);
+}
+
 TEST(Ruler, TheVerticalRulerCountingFromTheBottomWritesItsZero) {
     for (int position = 1; position <= 3; ++position) {
         SCOPED_TRACE(position);
