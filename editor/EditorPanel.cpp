@@ -148,7 +148,10 @@ void TEditorPanel::applyTexts() {
 }
 
 void TEditorPanel::sync() {
-    setVisible(editor_.active());
+    const bool on = editor_.active();
+    if (on && !isVisible())
+        raise(); // over the program's own view of the still
+    setVisible(on);
     editor_.setPanelSize(size());
     setCursor(editor_.viewCursor());
     syncTextBox();

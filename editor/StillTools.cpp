@@ -64,8 +64,9 @@ void StillTools::toggleProcessing() {
         if (editor_.active()) {
             editor_.leave(true);
             still_ = editor_.still();
-            processing_.setOriginal(still_);
         }
+        // The filters start from what is on show, however the editor was left.
+        processing_.setOriginal(still_);
         processing_.enter();
     }
     emit modesChanged();

@@ -134,6 +134,15 @@ TEST_F(EditorProcessing, EditorEditsReachTheFilters) {
     EXPECT_EQ(shownAt(20, 0), QColor(76, 76, 76)) << "grey of the red line";
 }
 
+TEST_F(EditorProcessing, FiltersStartFromTheEditedStillHoweverTheEditorWasLeft) {
+    tools.toggleEditor();
+    tools.editor().popupCut(); // the picture is white now
+    tools.editor().ExitToolBar();
+    tools.toggleProcessing();
+    proc.pressFilter(ProcMode::Grey, true);
+    EXPECT_EQ(shownAt(0, 0), QColor(254, 254, 254));
+}
+
 TEST_F(EditorProcessing, ANewStillResetsTheFilterButtons) {
     tools.toggleProcessing();
     proc.pressFilter(ProcMode::Edge, true);
