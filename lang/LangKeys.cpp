@@ -93,6 +93,29 @@ constexpr const char* kKeys[] = {
     "DeletingFiles_Dlg", "BmpFilter_Dlg", "JpgFilter_Dlg",
     // The measurement's picture to measure on.
     "CannotLoadImage_MsgBox",
+    // The still editor and image processing: the keys of their windows'
+    // tables (editor/EditorTexts.cpp), listed here until the language
+    // checks walk those tables themselves.
+    "ImaPro_Original_Btn->Hint", "ImaPro_GrayLevel_Btn->Hint", "ImaPro_EdgeDetection_Btn->Hint",
+    "ImaPro_HightPassFilter_Btn->Hint", "ImaPro_Binary_Btn->Hint", "ImaPro_Complement_Btn->Hint",
+    "ImaPro_ScrollBar->Hint", "ImaPro_Exit_Btn->Hint", "ImgBar_NormalMode->Hint",
+    "ImgBar_Move->Hint", "ImgBar_NewFile->Hint", "ImgBar_Save->Hint", "ImgBar_RotateLeft->Hint",
+    "ImgBar_RotateRight->Hint", "ImgBar_ZoomFit->Hint", "ImgBar_ZoomIn->Hint",
+    "ImgBar_ZoomOut->Hint", "ImgBar_Undo->Hint", "ImgBar_Redo->Hint", "ImgBar_LineStyle->Hint",
+    "ImgBar_Color->Hint", "ImgBar_DeleteToolBar->Hint", "ImgBar_ExitToolBar->Hint",
+    "ImgBar_OriginalFit->Hint", "ImgBar_Text->Hint", "ImgBar_TextColor->Hint",
+    "ImgBar_TextBgColor->Hint", "ImgBar_TextBgTransparent->Hint", "ImgBar_ComboBox_TextSize->Hint",
+    "ImgBar_BrushStyle->Hint", "ImgBar_DrawStyle->Hint", "ImgBar_SelectRang->Hint",
+    "ImgBar_Cut->Hint", "ImgBar_Copy->Hint", "ImgBar_Paste->Hint", "ImgBar_SelectSave->Hint",
+    "ELS_Solid->Caption", "ELS_Dot->Caption", "ELS_Dash->Caption", "ELS_DashDot->Caption",
+    "ELS_DashDotDot->Caption", "ELS_Solid2->Caption", "ELS_Solid4->Caption", "ELS_Solid6->Caption",
+    "ELS_Solid8->Caption", "EBS_Clear->Caption", "EBS_Solid->Caption", "EBS_Horizontal->Caption",
+    "EBS_Vertical->Caption", "EBS_Cross->Caption", "EBS_FrontDiag->Caption",
+    "EBS_BackDiag->Caption", "EBS_CrossDiag->Caption", "EDS_None->Caption", "EDS_Sketch->Caption",
+    "EDS_Line->Caption", "EDS_Circle->Caption", "EDS_Ellipse->Caption", "EDS_Square->Caption",
+    "EDS_Rectangle->Caption", "EDS_Polygon->Caption", "VI_Cut->Caption", "VI_Copy->Caption",
+    "VI_Paste->Caption", "Draw_ColorDialog->Caption", "Text_ColorDialog->Caption",
+    "TextBg_ColorDialog->Caption",
 };
 // clang-format on
 
