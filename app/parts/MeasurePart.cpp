@@ -166,6 +166,11 @@ void MeasurePart::attach(Workbench& bench) {
     magnification_ = bench.command("mmMagniShow");
     engine_.layerChanged = [this] { showLayer(); };
     engine_.stateChanged = [this] { updateButtons(); };
+    // A saved picture's magnification shows too, not only the live one's.
+    engine_.magnificationChanged = [this] {
+        if (magnification_)
+            magnification_->setText(engine_.magnificationCaption());
+    };
     CaclculateScreenSize();
 
     // The default scales differ between 4:3 and 16:9 pictures.
