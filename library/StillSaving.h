@@ -55,8 +55,9 @@ struct SaveSettings {
 enum class SaveStatus {
     Written,
     Cancelled,   // the dialog was cancelled (the number is spent all the same)
-    UnknownType, // the chosen name is neither .bmp nor .jpg/.jpeg
-    Failed,      // no number, no free name, or the write failed: `reason`
+    UnknownType, // the chosen name is neither .bmp nor .jpg/.jpeg (the same)
+    Failed,      // no number, no free name, or the write failed: `reason`;
+                 // the number is given back, so the next save takes it
 };
 
 struct SaveOutcome {
@@ -87,6 +88,11 @@ public:
                               int quality, int galleryTab) const;
 
 private:
+    SaveOutcome saveAs(const PhotoNumber& number, const QImage& picture,
+                       const SaveSettings& settings, const SaveDialog& dialog) const;
+    // Undoes the counting of a number no file got.
+    void giveBack(const PhotoNumber& number, int galleryTab) const;
+
     PhotoCounters& counters_;
     const platform::Clock& clock_;
     StillWriter writer_;
