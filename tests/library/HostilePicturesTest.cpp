@@ -12,6 +12,7 @@
 
 #include "../common/HostileJpegs.h"
 #include "../common/ResourceProbe.h"
+#include "../common/SanitizerQuarantine.h"
 
 #include <QFile>
 #include <QTemporaryDir>
