@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +22,11 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const QString path = QStringLiteral("/tmp/kq-avi-fuzz-%1.avi").arg(::getpid());
+    static const QString path = [] {
+        std::atexit(
+            [] { QFile::remove(QStringLiteral("/tmp/kq-avi-fuzz-%1.avi").arg(::getpid())); });
+        return QStringLiteral("/tmp/kq-avi-fuzz-%1.avi").arg(::getpid());
+    }();
     {
         QFile file(path);
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -27,6 +27,9 @@ QString assetFolder() {
         const QString dir = QStringLiteral("/tmp/kq-lang-fuzz-%1").arg(::getpid());
         QDir().mkpath(dir + QStringLiteral("/Lang"));
         ::setenv("KQ_DATA_DIR", QFile::encodeName(dir).constData(), 1);
+        std::atexit([] {
+            QDir(QStringLiteral("/tmp/kq-lang-fuzz-%1").arg(::getpid())).removeRecursively();
+        });
         return dir;
     }();
     return folder;
