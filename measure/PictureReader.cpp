@@ -37,7 +37,14 @@ QImage decodeJpeg(const QByteArray& bytes, QString* error) {
     return std::move(decoded.image);
 }
 
-QImage decodeOther(const QByteArray& bytes, QString* error) {
+QImage decodeBmp(const QByteArray& bytes, QString* error) {
+    // Stills are BMP or JPEG. Any other reader Qt has would take these
+    // bytes too (a TGA has no signature at all) and allocate whatever its
+    // header claims.
+    if (!bytes.startsWith("BM")) {
+        fail(error, QStringLiteral("not a picture this program reads (neither BMP nor JPEG)"));
+        return {};
+    }
     // A BMP's size is checked before the reader allocates it, and an
     // uncompressed one must hold all its rows: the image reader would fill
     // the missing ones with black and call it a picture.
@@ -54,8 +61,7 @@ QImage decodeOther(const QByteArray& bytes, QString* error) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&buffer, "bmp");
     reader.setAutoTransform(false);
     if (!reader.canRead()) {
         fail(error, QStringLiteral("not a picture this program reads"));
@@ -83,7 +89,7 @@ QImage decodePicture(const QByteArray& bytes, QString* error) {
         fail(error, QStringLiteral("the file is empty"));
         return {};
     }
-    return isJpeg(bytes) ? decodeJpeg(bytes, error) : decodeOther(bytes, error);
+    return isJpeg(bytes) ? decodeJpeg(bytes, error) : decodeBmp(bytes, error);
 }
 
 QImage readPictureFile(const QString& path, QString* error) {

@@ -272,21 +272,24 @@ BmpHeader readBmpHeader(const QByteArray& b) {
     BmpHeader header;
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
         return header;
+    // As Qt's reader takes it: these header sizes have 32-bit fields, and
+    // any other is read as the old format with 16-bit ones.
     const quint32 infoSize = le32(b, 14);
+    const bool wide = infoSize == 40 || infoSize == 64 || infoSize == 108 || infoSize == 124;
     qint64 width = 0, height = 0;
     int bits = 0;
     quint32 compression = 0;
-    if (infoSize == 12) {
-        width = le16(b, 18);
-        height = le16(b, 20);
-        bits = le16(b, 24);
-    } else if (infoSize >= 40 && b.size() >= 34) {
+    if (wide) {
+        if (b.size() < 34)
+            return header;
         width = qint32(le32(b, 18));
         height = qint32(le32(b, 22));
         bits = le16(b, 28);
         compression = le32(b, 30);
     } else {
-        return header;
+        width = qint16(le16(b, 18));
+        height = qint16(le16(b, 20));
+        bits = le16(b, 24);
     }
     if (width <= 0 || height == 0 || bits <= 0 || bits > 32)
         return header;
