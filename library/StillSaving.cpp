@@ -117,7 +117,10 @@ SaveOutcome StillSaving::save(const QImage& picture, const SaveSettings& s,
         return out;
     }
     out = saveAs(*number, picture, s, dialog);
-    if (out.status == SaveStatus::Failed)
+    // An automatic save's number was never shown: when no file got it, the
+    // next save takes it. One the save dialog proposed stays spent, as the
+    // user saw it (like a cancelled dialog's).
+    if (out.status == SaveStatus::Failed && s.automatic)
         giveBack(*number, s.galleryTab);
     return out;
 }

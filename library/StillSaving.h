@@ -57,7 +57,8 @@ enum class SaveStatus {
     Cancelled,   // the dialog was cancelled (the number is spent all the same)
     UnknownType, // the chosen name is neither .bmp nor .jpg/.jpeg (the same)
     Failed,      // no number, no free name, or the write failed: `reason`;
-                 // the number is given back, so the next save takes it
+                 // an automatic save gives its number back, so the next
+                 // save takes it (one the dialog showed stays spent)
 };
 
 struct SaveOutcome {

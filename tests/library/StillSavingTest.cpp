@@ -210,9 +210,9 @@ TEST_F(SavingTest, AFullDiskFailsCleanly) {
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
-// A save that fails on a real full disk gives its number back: the next
-// save, once there is room, is written under that same number (before, the
-// failed 00001 left a gap and the next still became 00002).
+// An automatic save that fails on a real full disk gives its number back:
+// the next save, once there is room, is written under that same number
+// (before, the failed 00001 left a gap and the next still became 00002).
 TEST_F(SavingTest, AFailedSaveDoesNotUseUpItsNumber) {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -236,7 +236,11 @@ TEST_F(SavingTest, AFailedSaveDoesNotUseUpItsNumber) {
     EXPECT_EQ(QFileInfo(next.path).fileName(), "Bmp_20240517_00001.bmp");
     EXPECT_EQ(counters.BmpNumber, 1);
 
-    // A cancelled dialog still spends its number, as the user saw it.
+    // A number the dialog showed stays spent, whether the dialog was
+    // cancelled or the write failed.
     EXPECT_EQ(save(settings(kJpgTab, false), std::nullopt).status, SaveStatus::Cancelled);
     EXPECT_EQ(counters.JpgNumber, 1);
+    EXPECT_EQ(save(settings(kJpgTab, false), dir.filePath("missing/mine.jpg")).status,
+              SaveStatus::Failed);
+    EXPECT_EQ(counters.JpgNumber, 2);
 }

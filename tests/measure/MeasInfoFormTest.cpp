@@ -309,6 +309,7 @@ TEST_F(MeasInfoFormTest, AStoppedXlsReaderNeitherFreezesTheWindowNorOutlastsCanc
                 stoppedAt = clock.elapsed();
                 reader = children.first();
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // leave the window its share
         }
     });
     qint64 lastTick = 0, longestStall = 0, stallAt = 0;
