@@ -54,13 +54,14 @@ inline void exerciseTable(const measure::TableContent& content, size_t seed) {
 
 // A workbook written from an accepted table reads back as the same table,
 // less the empty cells at the rows' ends that a workbook does not keep.
-inline void checkWorkbookRoundTrip(const measure::TableContent& content,
-                                   QByteArray (*encode)(const measure::TableContent&, QString*),
-                                   std::optional<measure::TableContent> (*decode)(const QByteArray&,
-                                                                                  QString*)) {
+inline void checkWorkbookRoundTrip(
+    const measure::TableContent& content,
+    QByteArray (*encode)(const measure::TableContent&, QString*),
+    std::optional<measure::TableContent> (*decode)(const QByteArray&, QString*,
+                                                   const measure::TableReadControl&)) {
     const QByteArray written = encode(content, nullptr);
     check(!written.isEmpty());
-    const auto again = decode(written, nullptr);
+    const auto again = decode(written, nullptr, {});
     check(again.has_value());
     check(again->charset == content.charset);
     check(again->fontName == content.fontName);

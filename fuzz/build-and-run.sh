@@ -2,25 +2,36 @@
 # Builds libFuzzer harnesses for the parsers of outside input with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, then runs them.
 #   fuzz/build-and-run.sh [seconds]                  the scale-file harness (default 180 s)
-#   fuzz/build-and-run.sh <harness|all> [seconds]    one harness, or each in turn
+#   fuzz/build-and-run.sh <harness|all> [seconds] [libFuzzer options...]
+#                                                    one harness, or each in turn
 #   fuzz/build-and-run.sh list                       the harness names
 # Binaries, corpora (build/fuzz/<harness>-corpus/) and any crashing input
-# (build/fuzz/<harness>-crash-*) go to build/fuzz/.
+# (build/fuzz/<harness>-crash-*) go to build/fuzz/. Every run has a memory
+# limit (KQ_FUZZ_MEMORY_MB, default 512, for the resident size and for any
+# one allocation), so an input that makes a reader allocate far beyond
+# what its result can be is a finding like a crash. A new corpus starts
+# from the seeds below and the committed inputs in fuzz/corpus/<harness>/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/fuzz"
 
-harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xlsx table_xls edid)
+harnesses=(scale_file camera_frame settings_file stage_reply table_text table_xlsx table_xls edid
+    lang_file still_jpeg still_bmp avi_reader)
+memory_mb=${KQ_FUZZ_MEMORY_MB:-512}
 
 # The measurement table's model and its three file formats.
 table_sources="measure/MeasureTable.cpp measure/MeasureTableFiles.cpp measure/XlsReader.cpp
-    measure/XlsWriter.cpp measure/XlsxTable.cpp measure/SheetNumbers.cpp
+    measure/XlsWriter.cpp measure/XlsxReader.cpp measure/XlsxTable.cpp measure/SheetNumbers.cpp
     measure/XlsNumberFormats.cpp measure/Labels.cpp measure/Geometry.cpp
     measure/ScaleUnits.cpp lang/LangTexts.cpp lang/Retranslate.cpp lang/SaveFailureNotice.cpp
     platform/AtomicFile.cpp platform/DataFile.cpp platform/DiagnosticLog.cpp
     platform/FileError.cpp platform/IniFile.cpp platform/LineFile.cpp platform/MessageBox.cpp
     platform/Paths.cpp platform/TextCodec.cpp"
 table_packages="Qt6Core Qt6Gui xlsxwriter libzip pugixml freexl"
+
+# The still readers of the gallery, the view and the measuring.
+still_sources="library/GalleryPictures.cpp library/ImageSignature.cpp measure/PictureReader.cpp
+    platform/PictureDecoding.cpp"
 
 # Sources of each harness, relative to the top folder.
 declare -A sources=(
@@ -38,6 +49,12 @@ declare -A sources=(
     [table_xlsx]="fuzz/TableXlsxFuzz.cpp $table_sources"
     [table_xls]="fuzz/TableXlsFuzz.cpp $table_sources"
     [edid]="fuzz/EdidFuzz.cpp platform/Edid.cpp"
+    [lang_file]="fuzz/LangFileFuzz.cpp lang/LangTexts.cpp lang/LangKeys.cpp platform/IniFile.cpp
+        platform/AtomicFile.cpp platform/DataFile.cpp platform/FileError.cpp
+        platform/LineFile.cpp platform/Paths.cpp platform/TextCodec.cpp"
+    [still_jpeg]="fuzz/StillJpegFuzz.cpp $still_sources"
+    [still_bmp]="fuzz/StillBmpFuzz.cpp $still_sources"
+    [avi_reader]="fuzz/AviReaderFuzz.cpp media/VideoReader.cpp"
 )
 # pkg-config modules each links.
 declare -A packages=(
@@ -49,6 +66,10 @@ declare -A packages=(
     [table_xlsx]="$table_packages"
     [table_xls]="$table_packages"
     [edid]="Qt6Core"
+    [lang_file]="Qt6Core"
+    [still_jpeg]="Qt6Core Qt6Gui libjpeg"
+    [still_bmp]="Qt6Core Qt6Gui libjpeg"
+    [avi_reader]="Qt6Core Qt6Gui libavformat libavcodec libswscale libavutil"
 )
 # Headers that need Qt's meta-object compiler.
 declare -A mocs=(
@@ -78,6 +99,10 @@ declare -A max_len=(
     [table_xlsx]=262144
     [table_xls]=262144
     [edid]=512
+    [lang_file]=32768
+    [still_jpeg]=65536
+    [still_bmp]=16384
+    [avi_reader]=131072
 )
 
 # Seed writers, called with the empty corpus folder.
@@ -154,6 +179,30 @@ build_tool() {
         -o "$out/$name"
 }
 
+seed_lang_file() {
+    cp "$top/data/Lang/English.ini" "$1/seed_english_utf16.ini"
+    printf '[Fuzz]\nFont->Name=Noto Sans\nFont->Charset=134\nOKBtn_Dlg=OK\n' > "$1/seed_utf8.ini"
+}
+# Stills as programs write them, and the headers that claim more than
+# their files hold (the same makers as the tests' fixtures).
+seed_still() {
+    local kind=$1 folder=$2
+    # shellcheck disable=SC2046
+    clang++ -std=c++20 -O1 -fPIC -I"$top" $(pkg-config --cflags Qt6Core Qt6Gui libjpeg) \
+        "$top/fuzz/StillSeeds.cpp" $(pkg-config --libs Qt6Core Qt6Gui libjpeg) \
+        -o "$out/still_seeds"
+    QT_QPA_PLATFORM=offscreen "$out/still_seeds" "$folder" "$kind"
+}
+seed_still_jpeg() { seed_still jpeg "$1"; }
+seed_still_bmp() { seed_still bmp "$1"; }
+seed_avi_reader() {
+    # Short MJPEG and raw AVIs as recorders write them.
+    ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 4 -c:v mjpeg \
+        "$1/seed_mjpeg.avi"
+    ffmpeg -loglevel error -f lavfi -i testsrc=size=32x24:rate=5 -t 2 -c:v rawvideo \
+        -pix_fmt bgr24 "$1/seed_raw.avi"
+}
+
 seed_edid() {
     # A 24-inch monitor's base block and a 27-inch one with an HDMI extension,
     # laid out by the VESA rules with their checksums.
@@ -214,6 +263,9 @@ run() {
     mkdir -p "$corpus"
     if [ -z "$(ls -A "$corpus")" ]; then
         "seed_$name" "$corpus"
+        if [ -d "$top/fuzz/corpus/$name" ]; then
+            cp "$top/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
+        fi
     fi
     (
         cd "$out"
@@ -221,8 +273,9 @@ run() {
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
         "./${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \
-            -timeout="${timeouts[$name]:-10}" \
-            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/$name-" "$corpus"
+            -timeout="${timeouts[$name]:-10}" -rss_limit_mb="$memory_mb" \
+            -malloc_limit_mb="$memory_mb" -print_final_stats=1 -artifact_prefix="$out/$name-" \
+            "${extra[@]}" "$corpus"
     )
 }
 
@@ -232,6 +285,7 @@ if [[ $target =~ ^[0-9]+$ ]]; then # the older form: seconds only
     target=scale_file
 fi
 seconds=${2:-180}
+extra=("${@:3}")
 case $target in
 list)
     printf '%s\n' "${harnesses[@]}"

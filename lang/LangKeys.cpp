@@ -77,7 +77,7 @@ constexpr const char* kKeys[] = {
     // What the measurement table could not do.
     "MeasureTableNotSaved_MsgBox", "MeasureTableNotLoaded_MsgBox",
     "MeasurePictureNotLoaded_MsgBox", "MeasureFileNotTrashed_MsgBox",
-    "MeasureFileNotOpened_MsgBox",
+    "MeasureFileNotOpened_MsgBox", "MeasureTableLoading_Dlg",
     // This program's own: what could not be done, and the camera dialogs.
     "DataFolderFailed_MsgBox", "SettingsNotSaved_MsgBox", "NoUsbBandwidth_MsgBox",
     // What could not be saved, and why (SaveFailed_MsgBox: %1 the file, %2 the reason).

@@ -15,7 +15,7 @@ namespace library {
 
 // Files larger than this are not read.
 inline constexpr qint64 kMaxStillFileBytes = qint64(512) << 20;
-// Pictures with more pixels than this (after the DCT scaling) are not decoded.
+// Pictures that claim more pixels than this are not decoded.
 inline constexpr qint64 kMaxStillPixels = qint64(100) << 20;
 
 // `picture` scaled to fit in `box` with its shape kept (at least 1x1).
@@ -28,8 +28,11 @@ struct DecodeResult {
 };
 
 // A JPEG. With `box` empty, at full size; otherwise at the smallest scale
-// whose picture still covers the picture fitted into `box`.
-DecodeResult decodeJpeg(const QByteArray& bytes, QSize box = {});
+// whose picture still covers the picture fitted into `box`. The claimed
+// size and the decoder's memory are bounded before anything is decoded;
+// damaged data gives the rows before it (the rest grey, `damaged` set), or
+// without `keepDamaged` an error at once.
+DecodeResult decodeJpeg(const QByteArray& bytes, QSize box = {}, bool keepDamaged = true);
 // A BMP at full size.
 DecodeResult decodeBmp(const QByteArray& bytes);
 

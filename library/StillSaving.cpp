@@ -116,8 +116,32 @@ SaveOutcome StillSaving::save(const QImage& picture, const SaveSettings& s,
         out.reason = QStringLiteral("No photo number could be given for today");
         return out;
     }
+    out = saveAs(*number, picture, s, dialog);
+    // An automatic save's number was never shown: when no file got it, the
+    // next save takes it. One the save dialog proposed stays spent, as the
+    // user saw it (like a cancelled dialog's).
+    if (out.status == SaveStatus::Failed && s.automatic)
+        giveBack(*number, s.galleryTab);
+    return out;
+}
+
+void StillSaving::giveBack(const PhotoNumber& number, int galleryTab) const {
+    // Only while nothing counted on past it: a number a later save took
+    // (or a new day) stays as it is.
+    int32_t& counter = stillCounter(counters_, galleryTab);
+    if (counter != number.number ||
+        counters_.TodayDate != number.day.toString(QStringLiteral("yyyyMMdd")))
+        return;
+    counter = number.number - 1;
+    if (countersChanged_)
+        countersChanged_();
+}
+
+SaveOutcome StillSaving::saveAs(const PhotoNumber& number, const QImage& picture,
+                                const SaveSettings& s, const SaveDialog& dialog) const {
+    SaveOutcome out;
     const StillNames names =
-        stillNames({s.galleryTab, number->stamp, s.drawingPrefix, s.bmpFolder, s.jpgFolder});
+        stillNames({s.galleryTab, number.stamp, s.drawingPrefix, s.bmpFolder, s.jpgFolder});
 
     if (s.automatic)
         return writeNumbered(names.automaticPath, picture, names.format, s.jpegQuality,

@@ -55,8 +55,10 @@ struct SaveSettings {
 enum class SaveStatus {
     Written,
     Cancelled,   // the dialog was cancelled (the number is spent all the same)
-    UnknownType, // the chosen name is neither .bmp nor .jpg/.jpeg
-    Failed,      // no number, no free name, or the write failed: `reason`
+    UnknownType, // the chosen name is neither .bmp nor .jpg/.jpeg (the same)
+    Failed,      // no number, no free name, or the write failed: `reason`;
+                 // an automatic save gives its number back, so the next
+                 // save takes it (one the dialog showed stays spent)
 };
 
 struct SaveOutcome {
@@ -87,6 +89,11 @@ public:
                               int quality, int galleryTab) const;
 
 private:
+    SaveOutcome saveAs(const PhotoNumber& number, const QImage& picture,
+                       const SaveSettings& settings, const SaveDialog& dialog) const;
+    // Undoes the counting of a number no file got.
+    void giveBack(const PhotoNumber& number, int galleryTab) const;
+
     PhotoCounters& counters_;
     const platform::Clock& clock_;
     StillWriter writer_;

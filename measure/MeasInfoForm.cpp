@@ -1,6 +1,7 @@
 #include "measure/MeasInfoForm.h"
 
 #include "measure/MeasureTableFiles.h"
+#include "measure/PictureReader.h"
 
 #include "camera/StillFiles.h"
 #include "lang/LangTexts.h"
@@ -12,21 +13,26 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace measure {
 
@@ -89,6 +95,10 @@ const char* const kFormatCaptions[] = {".txt", ".xls", ".xlsx"};
 // 727 x 466. A text wider than its column is shown whole as a tooltip.
 constexpr int kColumnWidths[] = {29, 167, 162, 103, 25};
 constexpr int kPathRole = Qt::UserRole;
+// A load shows its progress once it takes longer than this, and is looked
+// at this often.
+constexpr int kLoadProgressDelayMs = 400;
+constexpr int kLoadPollMs = 20;
 
 } // namespace
 
@@ -428,11 +438,15 @@ bool TMeasInfoForm::SaveMeasureInfo(const QString& pathWithoutExtension) {
 bool TMeasInfoForm::LoadMeasureInfo(const QString& path) {
     if (path.isEmpty())
         return false;
+    if (loading_)
+        return false; // one load at a time
     // Read first: a file that cannot be read leaves the drawing and the
     // table as they are.
     QString error;
-    const std::optional<TableContent> content = readTableFile(path, &error);
+    const std::optional<TableContent> content = readTableFileWaiting(path, &error);
     if (!content) {
+        if (error == tableReadCancelled())
+            return false; // the user's choice needs no message
         platform::DiagnosticLog::append(error);
         showError("MeasureTableNotLoaded_MsgBox", "The measurement table could not be read.",
                   error);
@@ -463,18 +477,86 @@ bool TMeasInfoForm::LoadMeasureInfo(const QString& path) {
     return true;
 }
 
+std::optional<TableContent> TMeasInfoForm::readTableFileWaiting(const QString& path,
+                                                                QString* error) {
+    // The reading runs on a thread of its own (the .xls reader waits there
+    // for its child process); this thread keeps the windows alive, shows
+    // how far it got once it takes a while, and lets the user give up.
+    struct Shared {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        std::atomic<int> percent{-1};
+        std::optional<TableContent> content;
+        QString error;
+    };
+    auto shared = std::make_shared<Shared>();
+    TableReadControl control;
+    control.cancelled = [shared] { return shared->cancel.load(); };
+    control.progress = [shared](int percent) { shared->percent = percent; };
+    loading_ = true;
+    std::thread reader([shared, control, path] {
+        shared->content = readTableFile(path, &shared->error, control);
+        shared->done = true;
+    });
+
+    QProgressDialog progress(
+        lang::textOr(QStringLiteral("MeasureTableLoading_Dlg"),
+                     QStringLiteral("Reading the measurement table...")),
+        lang::textOr(QStringLiteral("CancelBtn_Dlg"), QStringLiteral("Cancel")), 0, 0, this);
+    progress.setObjectName(QStringLiteral("MI_LoadProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kLoadProgressDelayMs);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    connect(&progress, &QProgressDialog::canceled, this, [shared] { shared->cancel = true; });
+    QEventLoop wait;
+    QTimer poll;
+    poll.setInterval(kLoadPollMs);
+    connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (progress.wasCanceled())
+            shared->cancel = true;
+        if (shared->done) {
+            wait.quit();
+            return;
+        }
+        const int percent = shared->percent;
+        if (percent >= 0 && progress.maximum() == 0)
+            progress.setRange(0, 100);
+        progress.setValue(std::max(0, percent));
+    });
+    poll.start();
+    progress.setValue(0); // starts the delay before the dialog shows
+    if (!shared->done)
+        wait.exec();
+    poll.stop();
+    // The program may be quitting: what is still read is not wanted.
+    if (!shared->done)
+        shared->cancel = true;
+    reader.join();
+    loading_ = false;
+    progress.reset();
+    if (shared->cancel && !shared->content) {
+        if (error)
+            *error = tableReadCancelled();
+        return std::nullopt;
+    }
+    if (error)
+        *error = shared->error;
+    return std::move(shared->content);
+}
+
 void TMeasInfoForm::showPictureOf(const QString& measureFile) {
     const QString picture = measurePictureToOpen(measureFile);
     if (picture.isEmpty())
         return; // no picture beside it is no error
-    QImageReader reader(picture);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
+    // The picture is outside input like the table: read with its size and
+    // the decoder's memory bounded.
+    QString why;
+    const QImage image = readPictureFile(picture, &why);
     if (image.isNull()) {
         showError("MeasurePictureNotLoaded_MsgBox",
                   "The picture saved with the measurement table could not be loaded.",
-                  picture + QStringLiteral(": ") + reader.errorString());
+                  picture + QStringLiteral(": ") + why);
         return;
     }
     if (showPicture_)

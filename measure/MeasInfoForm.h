@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include <functional>
+#include <optional>
 #include <span>
 
 class QAction;
@@ -82,7 +83,11 @@ public:
     void MeasureInfoDlg_InfoSet();
     // Reads a table file (any of the three formats, whatever its name) and
     // the picture saved with it. A file that cannot be read changes nothing.
+    // The reading runs beside the window, which stays responsive: after a
+    // moment it shows the progress with a Cancel, and a cancelled load
+    // changes nothing either. False while another load runs.
     bool LoadMeasureInfo(const QString& path);
+    bool loading() const { return loading_; }
     // Opens the file and its picture in the desktop's programs.
     bool OpenMeasureInfo(const QString& path);
     // Lists the measurement files of `folder` (or of the gallery's folder
@@ -143,6 +148,7 @@ private:
     // (and `why`) when the table file stayed.
     bool trashMeasureFile(const QString& path, QString* why);
     void showPictureOf(const QString& measureFile);
+    std::optional<TableContent> readTableFileWaiting(const QString& path, QString* error);
     void showError(const char* key, const char* english, const QString& detail) const;
     void emitOptions();
 
@@ -156,6 +162,7 @@ private:
     int appliedFormat_ = 0;
     int charset_ = 0;
     bool syncingSelection_ = false;
+    bool loading_ = false;
     lang::SaveFailureNotice saveNotice_{"MeasureTableNotSaved_MsgBox"};
 };
 

@@ -10,6 +10,13 @@ namespace measure {
 
 namespace {
 
+qint64 charactersOf(const QStringList& row) {
+    qint64 n = 0;
+    for (const QString& cell : row)
+        n += cell.size();
+    return n;
+}
+
 QStringList emptyRow(int columns) {
     QStringList row;
     row.reserve(columns);
@@ -73,10 +80,14 @@ QStringList MeasureTable::rowCells(int row) const {
 void MeasureTable::setCell(int column, int row, const QString& text) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columns_)
         return;
-    const QString kept = text.left(kMaxCellLength);
-    if (rows_[row][column] == kept)
+    QString& stored = rows_[row][column];
+    // A full table takes no more text than every file format can hold.
+    const qint64 room = kMaxTableCharacters - (characters_ - stored.size());
+    const QString kept = text.left(qsizetype(std::min<qint64>(kMaxCellLength, room)));
+    if (stored == kept)
         return;
-    rows_[row][column] = kept;
+    characters_ += kept.size() - stored.size();
+    stored = kept;
     dirty_ = true;
 }
 
@@ -128,7 +139,10 @@ void MeasureTable::SetTableCell(int column, const QString& text) {
 
 void MeasureTable::addMeasureRow(const MeasureRow& row) {
     Change change(*this);
-    if (rowCount() >= kMaxTableRows && !cell(ColNumber, rowCount() - 1).isEmpty()) {
+    const qint64 size = qint64(row.Number.size()) + row.Type.size() + row.Info.size() +
+                        row.Value.size() + row.Unit.size();
+    if ((rowCount() >= kMaxTableRows && !cell(ColNumber, rowCount() - 1).isEmpty()) ||
+        characters_ + size > kMaxTableCharacters) {
         platform::DiagnosticLog::append(
             QStringLiteral("Measurement table full: %1 not listed").arg(row.Number));
         return;
@@ -146,6 +160,7 @@ void MeasureTable::ClearMeasureTable() {
     Change change(*this);
     const QStringList header = rows_.first();
     rows_ = {header, emptyRow(columns_)};
+    characters_ = charactersOf(header);
     dirty_ = true;
     currentRow_ = 0;
     if (selectedRow_ >= rowCount())
@@ -280,6 +295,7 @@ void MeasureTable::DeleteTableRow(int row) {
     Change change(*this);
     if (row < 1 || row >= rowCount())
         return;
+    characters_ -= charactersOf(rows_[row]);
     if (rowCount() > 2)
         rows_.removeAt(row);
     else
@@ -364,12 +380,16 @@ void MeasureTable::setLoadedRows(const QList<QStringList>& rows) {
     columns_ = std::min(columns, kMaxTableColumns);
 
     rows_.clear();
+    characters_ = 0;
     for (const QStringList& row : rows) {
         if (rowCount() >= kMaxTableRows)
             break;
         QStringList kept = emptyRow(columns_);
-        for (int c = 0; c < columns_ && c < row.size(); ++c)
-            kept[c] = row[c].left(kMaxCellLength);
+        for (int c = 0; c < columns_ && c < row.size(); ++c) {
+            const qint64 room = kMaxTableCharacters - characters_;
+            kept[c] = row[c].left(qsizetype(std::min<qint64>(kMaxCellLength, room)));
+            characters_ += kept[c].size();
+        }
         rows_.append(kept);
     }
     // Blank rows at the end are no measurements; the header and one row stay.

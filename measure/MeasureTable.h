@@ -22,10 +22,16 @@ enum TableColumn : int { ColNumber = 0, ColType, ColInfo, ColValue, ColUnit };
 inline constexpr int kTableColumns = 5;
 
 // Limits of what a table holds, so that any table fits every file format:
-// an .xls sheet has 65536 rows, two of which carry the font.
+// an .xls sheet has 65536 rows, two of which carry the font. Together the
+// cells hold at most kMaxTableCharacters: far more than the measurements of
+// a full table (a few dozen characters a row), and little enough that
+// every file of such a table is read and written in bounded memory and
+// time. The readers refuse what passes a limit, the writers never meet
+// one, since the table itself keeps them.
 inline constexpr int kMaxTableRows = 65533;
 inline constexpr int kMaxTableColumns = 32;
 inline constexpr int kMaxCellLength = 32767;
+inline constexpr qint64 kMaxTableCharacters = qint64(8) << 20;
 
 // The Number cells of the statistics rows.
 inline constexpr char kSumLabel[] = "[ST]";
@@ -56,6 +62,9 @@ public:
 
     int rowCount() const { return int(rows_.size()); }
     int columnCount() const { return columns_; }
+    // Characters in all cells, header included; never above
+    // kMaxTableCharacters.
+    qint64 characterCount() const { return characters_; }
     // Empty outside the table.
     QString cell(int column, int row) const;
     QStringList rowCells(int row) const;
@@ -157,6 +166,7 @@ private:
 
     QList<QStringList> rows_;
     int columns_ = kTableColumns;
+    qint64 characters_ = 0;
     int currentRow_ = 0;
     int selectedRow_ = -1;
     bool extraInfo_ = false;

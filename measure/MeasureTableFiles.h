@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace measure {
@@ -34,6 +35,33 @@ QString tableFormatExtension(int formatIndex);
 // Largest file the readers take.
 inline constexpr qint64 kMaxTableFileBytes = 64 * 1024 * 1024;
 
+// How much a table holds, as its readers count it while they read and its
+// writers check it before they write: the same limits both ways, so every
+// table that loads can be saved and every saved table loads.
+struct TableSize {
+    qint64 rows = 0;       // below the two font rows of a file
+    qint64 columns = 0;    // of the widest row
+    qint64 characters = 0; // in all cells of those rows
+};
+TableSize tableSizeOf(const QList<QStringList>& rows);
+// Whether a table of `size` is within kMaxTableRows, kMaxTableColumns and
+// kMaxTableCharacters; otherwise false and the reason for the user.
+bool tableFits(const TableSize& size, QString* why = nullptr);
+
+// What a long read is told and asked while it runs: how far it got, and
+// whether the user gave up on it. Both are called from the reading thread.
+struct TableReadControl {
+    std::function<bool()> cancelled;           // true: stop as soon as possible
+    std::function<void(int percent)> progress; // 0..100
+    bool isCancelled() const { return cancelled && cancelled(); }
+    void report(int percent) const {
+        if (progress)
+            progress(percent);
+    }
+};
+// The error text of a read that was cancelled.
+QString tableReadCancelled();
+
 // Writes `content` to `path` in `format`, atomically (an existing file stays
 // as it was when the write fails). On failure `error` holds the file and
 // the reason (a table too large for the format is FileProblem::TooBig).
@@ -43,21 +71,25 @@ bool writeTableFile(const QString& path, TableFormat format, const TableContent&
 // read, and none larger than kMaxTableFileBytes. On failure `error` says
 // which file and why, in the user's language where the system gives the
 // reason.
-std::optional<TableContent> readTableFile(const QString& path, QString* error = nullptr);
+std::optional<TableContent> readTableFile(const QString& path, QString* error = nullptr,
+                                          const TableReadControl& control = {});
 
 // --- the formats one by one (the readers take the file's bytes) ---
 QByteArray encodeTableText(const TableContent& content);
-std::optional<TableContent> decodeTableText(const QByteArray& bytes, QString* error = nullptr);
+std::optional<TableContent> decodeTableText(const QByteArray& bytes, QString* error = nullptr,
+                                            const TableReadControl& control = {});
 QByteArray encodeXlsTable(const TableContent& content, QString* error = nullptr);
-std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* error = nullptr);
+std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* error = nullptr,
+                                           const TableReadControl& control = {});
 QByteArray encodeXlsxTable(const TableContent& content, QString* error = nullptr);
-std::optional<TableContent> decodeXlsxTable(const QByteArray& bytes, QString* error = nullptr);
+std::optional<TableContent> decodeXlsxTable(const QByteArray& bytes, QString* error = nullptr,
+                                            const TableReadControl& control = {});
 
 // The sheet layout shared by both workbooks: A1 the character set, A2 the
 // font name, the rows from row 3 on.
 QList<QStringList> sheetRowsOf(const TableContent& content);
-// The reverse; fails unless A1 holds a character set number. At most
-// kMaxTableRows rows and kMaxTableColumns columns are accepted.
+// The reverse; fails unless A1 holds a character set number, and for a
+// table that does not fit (tableFits).
 std::optional<TableContent> contentOfSheetRows(const QList<QStringList>& sheet,
                                                QString* error = nullptr);
 

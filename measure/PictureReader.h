@@ -1,9 +1,9 @@
 #pragma once
 
-// Reads a picture file to measure on. The decoder is chosen by the file's
-// bytes, never by its name (a JPEG saved as ".bmp" still reads), and a
-// damaged or oversized file is an error the caller shows, never a crash or
-// a half-invented picture.
+// Reads a picture file to measure on: a BMP or a JPEG. The decoder is
+// chosen by the file's bytes, never by its name (a JPEG saved as ".bmp"
+// still reads), and a damaged or oversized file is an error the caller
+// shows, never a crash or a half-invented picture.
 
 #include <QByteArray>
 #include <QImage>

@@ -5,7 +5,8 @@
 // a table file is outside input. So it never runs in the program's own
 // process: a child process reads the workbook and sends the cells back
 // through a pipe; a child that crashes, hangs or talks nonsense means a
-// file the program cannot read, never a program that is gone.
+// file the program cannot read, never a program that is gone. The wait for
+// the child tells how far it got and ends as soon as the caller gives up.
 
 #include "measure/MeasureTableFiles.h"
 #include "measure/SheetNumbers.h"
@@ -41,9 +42,13 @@ enum Status : uint8_t { Ok = 0, OpenFailed, NoSheet, NoSize, TooLarge, CellFaile
 enum CellKind : uint8_t { Empty = 0, Text, Int, Double };
 
 constexpr int kChildSeconds = 30;
-// Text cells are cut to kMaxCellLength characters, at most 3 bytes each in
-// UTF-8 (freexl hands out UTF-8), plus a little per cell.
-constexpr qint64 kMaxReply = qint64(kMaxTableRows + 2) * kMaxTableColumns * 64 + 64LL * 1024 * 1024;
+// How often the wait looks whether the user gave up.
+constexpr int kPollMilliseconds = 50;
+// The answer for a full table: every cell's kind and size, and the
+// table's text at most 3 bytes a character in UTF-8 (freexl hands out
+// UTF-8), with the two cells of the font.
+constexpr qint64 kMaxReplyCells = qint64(kMaxTableRows + 2) * kMaxTableColumns;
+constexpr qint64 kMaxReply = kMaxReplyCells * 9 + kMaxTableCharacters * 3 + 1024 * 1024;
 
 // ---- the child ----
 
@@ -179,36 +184,87 @@ private:
     qsizetype at_ = 0;
 };
 
+// Walks the answer as it arrives, only to tell how far the child got: the
+// share of the sheet's cells received.
+class ReplyProgress {
+public:
+    // -1 until the size of the sheet is known.
+    int percent(const QByteArray& data) {
+        if (cells_ < 0) {
+            if (data.size() < 7)
+                return -1;
+            uint32_t rows = 0;
+            uint16_t columns = 0;
+            std::memcpy(&rows, data.constData() + 1, sizeof rows);
+            std::memcpy(&columns, data.constData() + 5, sizeof columns);
+            if (data[0] != char(Ok))
+                return -1;
+            cells_ = std::max<qint64>(1, qint64(rows) * columns);
+            at_ = 7;
+        }
+        while (at_ < data.size()) {
+            const uint8_t kind = uint8_t(data[at_]);
+            qsizetype size = kind == Int ? 4 : kind == Double ? 8 : 0;
+            if (kind == Text) {
+                if (data.size() - at_ < 5)
+                    break;
+                uint32_t length = 0;
+                std::memcpy(&length, data.constData() + at_ + 1, sizeof length);
+                size = 4 + qsizetype(length);
+            }
+            if (data.size() - at_ < 1 + size)
+                break;
+            at_ += 1 + size;
+            ++seen_;
+        }
+        return int(std::min<qint64>(100, seen_ * 100 / cells_));
+    }
+
+private:
+    qint64 cells_ = -1;
+    qsizetype at_ = 0;
+    qint64 seen_ = 0;
+};
+
+enum class Wait { Done, TimedOut, TooLarge, Cancelled };
+
 // Everything the child writes until it closes the pipe; nothing when it
-// takes too long or sends too much.
-std::optional<QByteArray> collect(int fd, pid_t child, bool* timedOut) {
-    QByteArray data;
+// takes too long, sends too much or the user gives up, and then the child
+// is killed.
+Wait collect(int fd, pid_t child, const TableReadControl& control, QByteArray* data) {
     QElapsedTimer clock;
     clock.start();
+    ReplyProgress progress;
     char buffer[65536];
     for (;;) {
+        if (control.isCancelled()) {
+            ::kill(child, SIGKILL);
+            return Wait::Cancelled;
+        }
         const qint64 left = qint64(kChildSeconds) * 1000 - clock.elapsed();
         if (left <= 0) {
-            *timedOut = true;
             ::kill(child, SIGKILL);
-            return std::nullopt;
+            return Wait::TimedOut;
         }
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left));
+        const int ready = ::poll(&p, 1, int(std::min<qint64>(left, kPollMilliseconds)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            continue; // the deadline check above ends it
+            continue; // the checks above end it
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return data;
-        if (data.size() + n > kMaxReply) {
+            return Wait::Done;
+        if (data->size() + n > kMaxReply) {
             ::kill(child, SIGKILL);
-            return std::nullopt;
+            return Wait::TooLarge;
         }
-        data.append(buffer, qsizetype(n));
+        data->append(buffer, qsizetype(n));
+        const int percent = progress.percent(*data);
+        if (percent >= 0)
+            control.report(percent);
     }
 }
 
@@ -253,6 +309,7 @@ std::optional<QList<QStringList>> parseReply(const QByteArray& data, QString* er
     }
     QList<QStringList> sheet;
     sheet.reserve(qsizetype(rows));
+    qint64 characters = 0;
     for (uint32_t r = 0; r < rows; ++r) {
         QStringList cells;
         for (uint16_t c = 0; c < columns; ++c) {
@@ -282,6 +339,12 @@ std::optional<QList<QStringList>> parseReply(const QByteArray& data, QString* er
                 failWith(error, QStringLiteral("the .xls reader's answer is damaged"));
                 return std::nullopt;
             }
+            // The font's two cells aside, the text counts against the table.
+            characters += text.size();
+            if (characters > kMaxTableCharacters + 2 * kMaxCellLength) {
+                tableFits({0, 0, characters}, error);
+                return std::nullopt;
+            }
             cells.append(text);
         }
         while (!cells.isEmpty() && cells.last().isEmpty())
@@ -293,7 +356,8 @@ std::optional<QList<QStringList>> parseReply(const QByteArray& data, QString* er
 
 } // namespace
 
-std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* error) {
+std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* error,
+                                           const TableReadControl& control) {
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         failWith(error, QStringLiteral("no temporary file: %1").arg(file.errorString()));
@@ -322,27 +386,33 @@ std::optional<TableContent> decodeXlsTable(const QByteArray& bytes, QString* err
         readInChild(path, fds[1]);
     }
     ::close(fds[1]);
-    bool timedOut = false;
-    const std::optional<QByteArray> data = collect(fds[0], child, &timedOut);
+    QByteArray data;
+    const Wait waited = collect(fds[0], child, control, &data);
     ::close(fds[0]);
+    // A killed child is gone at once, a stopped one included.
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 
-    if (timedOut) {
+    switch (waited) {
+    case Wait::Cancelled:
+        failWith(error, tableReadCancelled());
+        return std::nullopt;
+    case Wait::TimedOut:
         failWith(error, QStringLiteral("the .xls reader gave up on the workbook after %1 s")
                             .arg(kChildSeconds));
         return std::nullopt;
-    }
-    if (!data) {
+    case Wait::TooLarge:
         failWith(error, QStringLiteral("the .xls reader's answer is too large"));
         return std::nullopt;
+    case Wait::Done:
+        break;
     }
     if (WIFSIGNALED(status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         failWith(error, QStringLiteral("the workbook is damaged (the .xls reader failed on it)"));
         return std::nullopt;
     }
-    std::optional<QList<QStringList>> sheet = parseReply(*data, error);
+    std::optional<QList<QStringList>> sheet = parseReply(data, error);
     if (!sheet)
         return std::nullopt;
     showCellDecimals(*sheet, xlsNumberDecimals(bytes));

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
+
 namespace platform {
 
 namespace {
@@ -23,9 +26,10 @@ namespace {
 constexpr int kMaxNameInTemporary = 200;
 constexpr int kRandomLetters = 8;
 constexpr int kNameAttempts = 100;
-// A stray temporary file whose process id has been taken again by another
-// process still goes once it is this old.
-constexpr time_t kStaleAfterSeconds = 60 * 60;
+// The kernel gives a process's start to the clock tick and the boot time
+// to the second: a process that started within this much of a file's last
+// write may have written it.
+constexpr double kStartUncertaintySeconds = 1.5;
 
 struct Target {
     QByteArray file;   // the file to replace: the path itself or the end of its link
@@ -151,6 +155,20 @@ bool syncFolder(const QByteArray& folder) {
     return synced;
 }
 
+// The first write into a folder takes away what killed writers left there:
+// the writer writes wherever the user points it, not only into the folders
+// the start sweeps.
+void sweepFolderOnce(const QByteArray& folder) {
+    static std::mutex lock;
+    static std::set<QByteArray> swept;
+    {
+        std::lock_guard guard(lock);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    removeStaleTemporaryFiles(QFile::decodeName(folder));
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileError* error) {
@@ -163,6 +181,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, FileError*
     Target target;
     if (!resolveTarget(path, target, failure))
         return fail(failure);
+    sweepFolderOnce(target.folder);
 
     QByteArray temporary;
     const int fd = createTemporary(target, temporary);
@@ -214,8 +233,44 @@ pid_t writerOf(const char* name) {
     return pid_t(pid);
 }
 
-bool processIsGone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+// When the process `pid` started, in seconds since the epoch; 0 when it
+// cannot be told.
+double processStart(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile machine(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !machine.open(QIODevice::ReadOnly))
+        return 0;
+    // The name in parentheses may hold anything; the fields follow the last ')'.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Field 22 of the line, the 20th after the name.
+    constexpr int kStartTimeField = 19;
+    bool ok = false;
+    const qulonglong ticks = fields.value(kStartTimeField).toULongLong(&ok);
+    if (!ok)
+        return 0;
+    qulonglong boot = 0;
+    for (const QByteArray& l : machine.read(1 << 16).split('\n'))
+        if (l.startsWith("btime "))
+            boot = l.mid(6).trimmed().toULongLong(&ok);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ok || boot == 0 || perSecond <= 0)
+        return 0;
+    return double(boot) + double(ticks) / double(perSecond);
+}
+
+// Whether the process that wrote a temporary file (last written at
+// `written`) is gone: no process has its id, or the one that has it now
+// started after the file was written, so it took the id over.
+bool writerIsGone(pid_t pid, const struct stat& file) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const double started = processStart(pid);
+    const double written = double(file.st_mtim.tv_sec) + double(file.st_mtim.tv_nsec) / 1e9;
+    return started > 0 && started > written + kStartUncertaintySeconds;
 }
 
 } // namespace
@@ -226,7 +281,6 @@ QStringList removeStaleTemporaryFiles(const QString& folder) {
     if (!dir)
         return removed;
     const int dirFd = ::dirfd(dir);
-    const time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t pid = writerOf(entry->d_name);
         if (pid == 0 || pid == ::getpid())
@@ -235,10 +289,7 @@ QStringList removeStaleTemporaryFiles(const QString& folder) {
         if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(status.st_mode))
             continue;
-        if (status.st_uid != ::geteuid() && ::geteuid() != 0)
-            continue;
-        const bool old = now - status.st_mtime > kStaleAfterSeconds;
-        if (!old && !processIsGone(pid))
+        if (status.st_uid != ::geteuid() || !writerIsGone(pid, status))
             continue;
         if (::unlinkat(dirFd, entry->d_name, 0) == 0) {
             QString base = folder;

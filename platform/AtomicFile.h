@@ -23,7 +23,9 @@ namespace platform {
 //   these, to nothing, or to a file of another user): nothing is written.
 // After the rename the folder is synced too; should that fail the new file
 // is in place but the write is still reported as failed, since it might not
-// survive a power cut.
+// survive a power cut. The first write into a folder in a run also removes
+// the stale temporary files of killed writers there
+// (removeStaleTemporaryFiles).
 bool writeFileAtomically(const QString& path, const QByteArray& data, FileError* error = nullptr);
 
 // Part of every temporary file name of the writer: "." + the file's name +
@@ -32,8 +34,9 @@ inline constexpr char kTemporaryFileMarker[] = ".kq-save-";
 
 // Removes the temporary files the writer left in `folder` (not below it)
 // when a process was killed between writing and renaming: only regular files
-// named by the writer whose process is gone, or that were last written over
-// an hour ago. Returns the paths removed.
+// named by the writer, owned by this user, whose process is gone (no
+// process has its id, or the one that has it started after the file was
+// last written). Returns the paths removed.
 QStringList removeStaleTemporaryFiles(const QString& folder);
 
 } // namespace platform

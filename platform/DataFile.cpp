@@ -1,5 +1,7 @@
 #include "platform/DataFile.h"
 
+#include <algorithm>
+
 #include <QFile>
 
 #include <cerrno>
@@ -19,10 +21,12 @@ DataFileRead failed(const QString& path, int code) {
     return {ReadStatus::Failed, {}, systemError(path, code, false)};
 }
 
+constexpr qint64 kReadPiece = 64 * 1024;
+
 // Reads to the end, giving up once more than `maxBytes` arrived: the size
 // the file claimed need not be the size it has.
 bool readUpTo(int fd, qint64 maxBytes, QByteArray& out, bool& tooBig) {
-    constexpr qint64 kChunk = 64 * 1024;
+    constexpr qint64 kChunk = kReadPiece;
     tooBig = false;
     for (;;) {
         const qint64 room = std::min(kChunk, maxBytes + 1 - out.size());
@@ -92,6 +96,10 @@ DataFileRead readDataFile(const QString& path, qint64 maxBytes) {
         return refused(path, FileProblem::NotRegular);
     }
     DataFileRead result{ReadStatus::Ok, {}, {}};
+    // Room for what the file says it holds and the last read's piece (which
+    // tells whether it grew), so the buffer is not grown, and doubled,
+    // piece by piece.
+    result.bytes.reserve(qsizetype(std::min<qint64>(opened.st_size, maxBytes) + kReadPiece + 1));
     bool tooBig = false;
     if (!readUpTo(fd, maxBytes, result.bytes, tooBig))
         result = failed(path, errno);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -207,4 +208,39 @@ TEST_F(SavingTest, AFullDiskFailsCleanly) {
     EXPECT_EQ(out.status, SaveStatus::Failed);
     EXPECT_FALSE(out.reason.isEmpty());
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+// An automatic save that fails on a real full disk gives its number back:
+// the next save, once there is room, is written under that same number
+// (before, the failed 00001 left a gap and the next still became 00002).
+TEST_F(SavingTest, AFailedSaveDoesNotUseUpItsNumber) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString mountPoint = dir.filePath("full");
+    QDir().mkpath(mountPoint);
+    const QByteArray target = QFile::encodeName(mountPoint);
+    if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "tmpfs could not be mounted here";
+    picture = QImage(400, 300, QImage::Format_RGB888);
+    picture.fill(QColor(10, 20, 30));
+    SaveSettings s = settings(kBmpTab, true);
+    s.bmpFolder = mountPoint;
+    const SaveOutcome failed = save(s);
+    ::umount(target.constData());
+    ASSERT_EQ(failed.status, SaveStatus::Failed) << failed.reason.toStdString();
+    EXPECT_EQ(counters.BmpNumber, 0);
+    EXPECT_EQ(countersWritten, 2); // spent, then given back: both reach the settings
+
+    const SaveOutcome next = save(settings(kBmpTab, true));
+    ASSERT_TRUE(next.written()) << next.reason.toStdString();
+    EXPECT_EQ(QFileInfo(next.path).fileName(), "Bmp_20240517_00001.bmp");
+    EXPECT_EQ(counters.BmpNumber, 1);
+
+    // A number the dialog showed stays spent, whether the dialog was
+    // cancelled or the write failed.
+    EXPECT_EQ(save(settings(kJpgTab, false), std::nullopt).status, SaveStatus::Cancelled);
+    EXPECT_EQ(counters.JpgNumber, 1);
+    EXPECT_EQ(save(settings(kJpgTab, false), dir.filePath("missing/mine.jpg")).status,
+              SaveStatus::Failed);
+    EXPECT_EQ(counters.JpgNumber, 2);
 }

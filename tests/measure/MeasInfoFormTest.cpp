@@ -2,6 +2,7 @@
 // loading a table with its picture, opening through the desktop, the file
 // list and its deletions to the trash, and the table's "Delete".
 
+#include "HostileTables.h"
 #include "TestData.h"
 #include "WidgetEnvironment.h"
 
@@ -12,21 +13,32 @@
 #include "platform/Desktop.h"
 #include "platform/MessageBox.h"
 
+#include "../common/ResourceProbe.h"
+#include "../common/SanitizerQuarantine.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -261,6 +273,156 @@ TEST_F(MeasInfoFormTest, ADamagedFileChangesNothing) {
     EXPECT_EQ(table.cell(measure::ColValue, 1), "5.000");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("The measurement table could not be read."));
+}
+
+// The last process id the system gave out.
+pid_t lastProcessId() {
+    QFile f("/proc/sys/kernel/ns_last_pid");
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+}
+
+// The children of this process among those started after `since`.
+QList<pid_t> childProcessesSince(pid_t since) {
+    QList<pid_t> children;
+    const QByteArray self = QByteArray::number(::getpid());
+    for (pid_t pid = since + 1; pid <= since + 400; ++pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self)
+            children << pid;
+    }
+    return children;
+}
+
+// The .xls reader runs in a child process. Stopped for real (SIGSTOP), it
+// used to freeze the window for 30 s until the wait gave up; now the window
+// goes on, shows the progress with a Cancel, and Cancel ends the load at
+// once, leaving the table as it was and no child behind.
+TEST_F(MeasInfoFormTest, AStoppedXlsReaderNeitherFreezesTheWindowNorOutlastsCancel) {
+    addLines({"5.000"});
+    measure::TableContent big;
+    big.rows.append({"No.", "Type", "Item", "Value", "Unit"});
+    for (int i = 1; i <= 20000; ++i)
+        big.rows.append({QStringLiteral("[%1]").arg(i), "Line", "Length(L)",
+                         QString::number(i * 0.5, 'f', 3), "mm"});
+    const QString path = folder + "/big.xls";
+    ASSERT_TRUE(measure::writeTableFile(path, measure::TableFormat::Xls, big));
+
+    // The user loads from the window on the screen.
+    form->show();
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    // Beside the window, as another program would: find the reader's child
+    // and stop it.
+    std::atomic<pid_t> reader{0};
+    std::atomic<qint64> stoppedAt{-1};
+    std::atomic<bool> looking{true};
+    const pid_t since = lastProcessId();
+    std::thread stopper([&] {
+        while (looking && reader == 0) {
+            const QList<pid_t> children = childProcessesSince(since);
+            if (!children.isEmpty() && ::kill(children.first(), SIGSTOP) == 0) {
+                stoppedAt = clock.elapsed();
+                reader = children.first();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // leave the window its share
+        }
+    });
+    qint64 lastTick = 0, longestStall = 0, stallAt = 0;
+    bool dialogShown = false;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (now - lastTick > longestStall) {
+            longestStall = now - lastTick;
+            stallAt = now;
+        }
+        lastTick = now;
+        if (reader == 0)
+            return;
+        auto* progress = form->findChild<QProgressDialog*>("MI_LoadProgress");
+        dialogShown = dialogShown || (progress && progress->isVisible());
+        // The user presses its Cancel.
+        if (progress && progress->isVisible() && now - stoppedAt > 1500)
+            if (auto* cancel = progress->findChild<QPushButton*>())
+                cancel->click();
+    });
+    watcher.start();
+    const bool loaded = form->LoadMeasureInfo(path);
+    const qint64 took = clock.elapsed();
+    watcher.stop();
+    looking = false;
+    stopper.join();
+
+    ASSERT_NE(reader, 0) << "the reader's child process was never seen while it ran";
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_LT(longestStall, 250) << "the window stood still at " << stallAt << " ms";
+    EXPECT_LT(took, 5000);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(reader.load())))
+        << "the stopped child is still there";
+    EXPECT_EQ(framesCleared, 0);
+    EXPECT_EQ(table.cell(measure::ColValue, 1), "5.000");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(form->loading());
+}
+
+// The window's side of the hostile tables: each is loaded as the file
+// list's "Load" loads it, and refused, while the window keeps answering
+// (no stall over 250 ms) and the memory stays within its limit.
+TEST_F(MeasInfoFormTest, HostileTablesAreRefusedWhileTheWindowGoesOn) {
+    struct Case {
+        const char* what;
+        QByteArray (*make)();
+        const char* name;
+    };
+    const Case cases[] = {
+        {"sharedStrings.xml of 250 MiB", hostile::sharedStringsBomb, "sst.xlsx"},
+        {"sheet1.xml of 250 MiB", hostile::sheetBomb, "sheet.xlsx"},
+        {"a sheet nested 33 M elements deep", hostile::nestingBomb, "nested.xlsx"},
+        {"65533 x 32 cells of one long string", hostile::longSharedStringTable, "long.xlsx"},
+        {"63 MiB of line feeds", [] { return hostile::textOf('\n'); }, "feeds.txt"},
+        {"63 MiB of tabs", [] { return hostile::textOf('\t'); }, "tabs.txt"},
+    };
+    form->show();
+    QApplication::processEvents();
+    addLines({"5.000"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder + "/" + QLatin1String(c.name);
+        ASSERT_TRUE(hostile::writeFile(path, c.make()));
+        messages.clear();
+        QElapsedTimer clock;
+        qint64 lastTick = 0, longestStall = 0;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        bool loaded = true;
+        const testing_support::Cost cost = testing_support::measureCost([&] {
+            clock.start();
+            watcher.start();
+            loaded = form->LoadMeasureInfo(path);
+            watcher.stop();
+        });
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(messages.size(), 1);
+        EXPECT_EQ(table.cell(measure::ColValue, 1), "5.000");
+        EXPECT_LT(longestStall, 250);
+        EXPECT_LT(cost.peakGrowthBytes, 256 * testing_support::kMiB);
+        EXPECT_LT(cost.milliseconds, 15000);
+        std::printf("%-40s window: peak +%lld MiB, %lld ms, longest stall %lld ms\n", c.what,
+                    cost.peakGrowthBytes / testing_support::kMiB, cost.milliseconds, longestStall);
+        QFile::remove(path);
+    }
 }
 
 // A file of fewer than three lines used to leave a grid without rows.

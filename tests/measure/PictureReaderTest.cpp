@@ -5,6 +5,7 @@
 #include "measure/PictureReader.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,6 +81,32 @@ TEST(PictureReader, DamagedPicturesAreRefusedWithAReason) {
     QString why;
     EXPECT_TRUE(readPictureFile(QStringLiteral("/nonexistent/still.jpg"), &why).isNull());
     EXPECT_FALSE(why.isEmpty());
+}
+
+// Found by fuzzing: 35 bytes starting "BM" that no BMP reader takes were
+// read by another of Qt's readers (whatever the content suggested), which
+// made a picture of hundreds of megabytes out of them. Only BMP and JPEG
+// are read, each by its own reader.
+TEST(PictureReader, OnlyBmpAndJpegAreReadAndNothingElseIsGuessed) {
+    const QByteArray found =
+        QByteArray::fromBase64("Qk1aAAAAAAAAAgAAAAIAAIMADSAABwEAAQAAAAAHAQABAAA=");
+    ASSERT_EQ(found.size(), 35);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"the fuzzer's find", found},
+        {"PNG", encoded(sample(), "PNG")},
+        {"PPM", encoded(sample(), "PPM")},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        QString why;
+        EXPECT_TRUE(decodePicture(c.bytes, &why).isNull()) << c.name;
+        EXPECT_FALSE(why.isEmpty()) << c.name;
+        EXPECT_LT(clock.elapsed(), 1000) << c.name;
+    }
 }
 
 TEST(PictureReader, APictureClaimingAHugeSizeIsRefusedBeforeDecoding) {

@@ -246,8 +246,8 @@ TEST(AtomicFile, StrayTemporaryFilesOfGoneProcessesAreRemoved) {
     }
     EXPECT_TRUE(QFileInfo(dir.filePath(linkName)).isSymLink());
 
-    // Even a live process id goes once the file is an hour old: the id may
-    // belong to an unrelated process by now.
+    // A live process id goes when that process started after the file was
+    // last written: the writer is gone and its id was taken again.
     const QString old = dir.filePath(".UserSysInfo.ini.kq-save-" + livePid + "-Ab3dEf9h");
     const timespec times[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), times, 0), 0);
@@ -279,4 +279,61 @@ TEST(AtomicFile, AWriterKilledHalfWayLeavesTheOldFileAndAStrayTheSweepRecognises
     const QString stray = dir.filePath(left.filter(platform::kTemporaryFileMarker).value(0));
     EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path()), QStringList{stray});
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"UserSysInfo.ini"});
+}
+
+// A capture killed before its rename leaves ".still.bmp.kq-save-<pid>-..."
+// in whatever folder it wrote to, the user's own ones too. The next write
+// into that folder removes it; a later capture to the same path used to
+// leave it there for good.
+TEST(AtomicFile, TheNextWriteIntoAFolderRemovesWhatAKilledWriterLeftThere) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("still.bmp");
+    // A real writer, really killed half-way through its write.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit tight{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform::writeFileAtomically(path, QByteArray(256 * 1024, 'b'));
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList stray = entriesOf(dir.path()).filter(platform::kTemporaryFileMarker);
+    ASSERT_EQ(stray.size(), 1);
+    ASSERT_TRUE(stray[0].startsWith(".still.bmp.kq-save-" + QString::number(child) + "-"));
+
+    // Alongside: the temporary of a writer that is still at work (a live
+    // process that started before its file), one of another user, and a
+    // file that only looks similar.
+    const pid_t busy = ::fork();
+    if (busy == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(busy, 0);
+    ::usleep(100 * 1000);
+    const QString working = ".other.jpg.kq-save-" + QString::number(busy) + "-Ab3dEf9h";
+    writePlain(dir.filePath(working), "in progress");
+    const QString foreign = ".notes.txt.kq-save-" + QString::number(child) + "-Ab3dEf9h";
+    writePlain(dir.filePath(foreign), "theirs");
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(dir.filePath(foreign)).constData(), 4242, 4242), 0);
+    const QString lookalike = ".still.bmp.kq-save-" + QString::number(child) + "-tooLongToBeOurs";
+    writePlain(dir.filePath(lookalike), "keep");
+
+    EXPECT_TRUE(platform::writeFileAtomically(path, "BM new still"));
+    EXPECT_EQ(bytesOf(path), "BM new still");
+    const QStringList left = entriesOf(dir.path());
+    EXPECT_FALSE(left.contains(stray[0])) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.contains(working));
+    EXPECT_TRUE(left.contains(lookalike));
+    if (root) {
+        EXPECT_TRUE(left.contains(foreign));
+    }
+    ::kill(busy, SIGKILL);
+    ::waitpid(busy, nullptr, 0);
 }
